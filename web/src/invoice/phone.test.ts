@@ -1,4 +1,4 @@
-import type { ElementState, MaskitoPostprocessor, MaskitoPreprocessor } from "@maskito/core";
+import type { MaskitoPostprocessor, MaskitoPreprocessor } from "@maskito/core";
 import { describe, expect, it } from "vitest";
 import { PHONE_MASK } from "./masks.ts";
 import { formatPhone, isPhonePrefixOnly, isValidPhone } from "./phone.ts";
@@ -54,6 +54,8 @@ describe("formatPhone", () => {
     expect(isPhonePrefixOnly(text)).toBe(only);
   });
 });
+
+type ElementState = Parameters<MaskitoPostprocessor>[0];
 
 describe("PHONE_MASK", () => {
   const [preprocess] = PHONE_MASK.preprocessors as [MaskitoPreprocessor];
