@@ -6,6 +6,7 @@ import type {
   InvoiceItem,
   InvoiceRecipient,
   InvoiceSettings,
+  RecipientFields,
 } from "../records/index.ts";
 import { countryGibName, countryLabel } from "./countries.ts";
 import { formatPortalDate, normalizeTime, timeOfDay } from "./dates.ts";
@@ -97,17 +98,8 @@ export interface PortalInvoiceLine {
 export interface PortalInvoice {
   items: PortalInvoiceLine[];
   note: string;
-  recipient: {
-    city: string;
-    country: string;
-    district: string;
-    fullAddress: string;
-    name: string;
-    surname: string;
-    taxIDOrTRID: string;
-    taxOffice: string;
-    title: string;
-  };
+  /** The recipient, its country as the Turkish label. */
+  recipient: RecipientFields;
   settings: { currency: string; currencyRate: string; invoiceType: string };
   subtotal: number;
   vat: number;

@@ -79,8 +79,11 @@ describe("validateInvoiceForm", () => {
   it.each([
     ["an invoice date", { manualDate: "31/02/2026" }, "advancedFields.manualDate", "Fatura tarihini GG/AA/YYYY biçiminde yaz, örneğin 05/01/2026"],
     ["an invoice date in another form", { manualDate: "2026-01-05" }, "advancedFields.manualDate", "Fatura tarihini GG/AA/YYYY biçiminde yaz, örneğin 05/01/2026"],
+    ["an invoice date of blanks", { manualDate: "  " }, "advancedFields.manualDate", "Fatura tarihini GG/AA/YYYY biçiminde yaz, örneğin 05/01/2026"],
+    ["an invoice date after a blank", { manualDate: " 05/01/2026" }, "advancedFields.manualDate", "Fatura tarihini GG/AA/YYYY biçiminde yaz, örneğin 05/01/2026"],
     ["a time", { manualTime: "25:00" }, "advancedFields.manualTime", "Saati SS:DD:SS biçiminde yaz, örneğin 14:30:00"],
     ["a time without minutes", { manualTime: "9:30" }, "advancedFields.manualTime", "Saati SS:DD:SS biçiminde yaz, örneğin 14:30:00"],
+    ["a time of blanks", { manualTime: " " }, "advancedFields.manualTime", "Saati SS:DD:SS biçiminde yaz, örneğin 14:30:00"],
     ["a dispatch date", { irsaliyeTarihi: "yesterday" }, "advancedFields.irsaliyeTarihi", "İrsaliye tarihini GG/AA/YYYY biçiminde yaz, örneğin 05/01/2026"],
   ])("refuses %s that does not parse instead of sending it", (_name, advancedFields, path, message) => {
     expect(fieldsOf(form({ advancedFields }))).toEqual({ [path]: message });

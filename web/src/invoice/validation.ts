@@ -109,14 +109,14 @@ export function validateInvoiceForm(form: InvoiceForm, today: Date): ValidationR
   messages.add("invoiceSettings.currencyRate", currencyRateMessage(form));
 
   // Dates and times are sent to the portal as typed, so a text that is not one must stop here.
-  const manualDate = advancedFields.manualDate.trim();
+  // The texts are checked as they are sent: a date of blanks alone is sent too.
+  const { manualDate, manualTime } = advancedFields;
   const invoiceDate = parsePortalDate(manualDate);
   if (manualDate !== "" && invoiceDate === undefined) {
     messages.add("advancedFields.manualDate", "Fatura tarihini GG/AA/YYYY biçiminde yaz, örneğin 05/01/2026");
   } else if (isAfterToday(manualDate, today)) {
     messages.add("advancedFields.manualDate", "Fatura tarihi bugünden sonra olamaz");
   }
-  const manualTime = advancedFields.manualTime.trim();
   if (manualTime !== "" && !isValidTime(manualTime)) {
     messages.add("advancedFields.manualTime", "Saati SS:DD:SS biçiminde yaz, örneğin 14:30:00");
   }
@@ -129,7 +129,7 @@ export function validateInvoiceForm(form: InvoiceForm, today: Date): ValidationR
   if (!isPaymentText(advancedFields.paymentTotal)) {
     messages.add("advancedFields.paymentTotal", "Ödenecek tutarı rakamla yaz, örneğin 1.250,50");
   }
-  const waybillDate = advancedFields.irsaliyeTarihi.trim();
+  const waybillDate = advancedFields.irsaliyeTarihi;
   if (waybillDate !== "" && parsePortalDate(waybillDate) === undefined) {
     messages.add("advancedFields.irsaliyeTarihi", "İrsaliye tarihini GG/AA/YYYY biçiminde yaz, örneğin 05/01/2026");
   }
