@@ -108,8 +108,7 @@ export function validateInvoiceForm(form: InvoiceForm, today: Date): ValidationR
   }
   messages.add("invoiceSettings.currencyRate", currencyRateMessage(form));
 
-  // Dates and times are sent to the portal as typed, so a text that is not one must stop here.
-  // The texts are checked as they are sent: a date of blanks alone is sent too.
+  // Dates and times go to the portal exactly as typed (blanks too), so a text that is not one stops here.
   const { manualDate, manualTime } = advancedFields;
   const invoiceDate = parsePortalDate(manualDate);
   if (manualDate !== "" && invoiceDate === undefined) {
