@@ -97,7 +97,7 @@ TEST_F(KorvaneApp, QuitFromTheMenuShortcutEndsThroughTheHandshake) {
     // Ctrl+Q reaches the application's accelerator; the page answers "app:quit" with quit_ready.
     EXPECT_TRUE(eventually(
         [&] {
-            testing_support::run_capture("xdotool windowactivate --sync " + window + " key --clearmodifiers ctrl+q 2>/dev/null");
+            testing_support::run_capture("xdotool windowfocus --sync " + window + " key --window " + window + " ctrl+q 2>/dev/null");
             return app.wait_for(1500ms).has_value();
         },
         20s, 0ms));

@@ -11,6 +11,12 @@ namespace {
 
 int failures = 0;
 
+// Parameters, not lambda captures: a coroutine outlives the lambda object that started it.
+framework::awaitable<void> answer_later(framework::Invocation inv, framework::Bytes bytes) {
+    inv.resolve_bytes(std::move(bytes));
+    co_return;
+}
+
 void check(bool ok, const std::string& what, const framework::Json& seen) {
     if (ok) return;
     ++failures;
@@ -47,10 +53,7 @@ int main(int argc, char** argv) {
                 auto bytes = inv.body();
                 bytes.push_back(static_cast<std::uint8_t>(inv.headers().get("x-file-name").value_or("").size()));
                 // Answer from a runtime thread: answers may come from anywhere.
-                app.runtime().spawn([inv, bytes]() -> framework::awaitable<void> {
-                    inv.resolve_bytes(bytes);
-                    co_return;
-                }());
+                app.runtime().spawn(answer_later(inv, std::move(bytes)));
             }
             return true;
         }
