@@ -3,3 +3,12 @@
 korvane_test(bridge_http_test SOURCES bridge_http_test.cpp LIBS korvane_bridge)
 korvane_test(bridge_state_test SOURCES bridge_state_test.cpp LIBS korvane_bridge)
 korvane_test(bridge_forward_test SOURCES bridge_forward_test.cpp LIBS korvane_bridge)
+
+# Stands in for the main program in the launch tests.
+add_executable(bridge_stub_korvane bridge/stub_korvane.cpp)
+
+korvane_test(bridge_binary_test SOURCES bridge_binary_test.cpp LIBS korvane_bridge)
+add_dependencies(bridge_binary_test korvane-mcp bridge_stub_korvane)
+target_compile_definitions(bridge_binary_test PRIVATE
+  KORVANE_BRIDGE_BINARY="$<TARGET_FILE:korvane-mcp>"
+  KORVANE_STUB_KORVANE="$<TARGET_FILE:bridge_stub_korvane>")
