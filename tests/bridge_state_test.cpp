@@ -123,8 +123,30 @@ TEST(BridgeState, ChecksWhoListensOnTheLoopbackPort) {
          tcp_line("00000000000000000000000001000000", "A0D2", "0A", 1001), true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(bridge::listener_owned_by(tcp_header + c.tcp, tcp_header + c.tcp6, 41170, 1000), c.ours) << c.name;
+        auto listeners = bridge::listeners_in_table(tcp_header + c.tcp);
+        auto ipv6 = bridge::listeners_in_table(tcp_header + c.tcp6);
+        listeners.insert(listeners.end(), ipv6.begin(), ipv6.end());
+        EXPECT_EQ(bridge::listener_owned_by(listeners, 41170, 1000), c.ours) << c.name;
     }
+}
+
+TEST(BridgeState, SeesItsOwnListener) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    std::uint16_t port = ntohs(address.sin_port);
+    EXPECT_FALSE(bridge::loopback_listener_is_ours(port));  // bound, not yet listening
+    ASSERT_EQ(::listen(fd, 4), 0);
+    EXPECT_TRUE(bridge::loopback_listener_is_ours(port));
+    for (auto listeners : {bridge::kernel_listeners(), bridge::proc_listeners()}) {
+        ASSERT_TRUE(listeners);
+        EXPECT_TRUE(bridge::listener_owned_by(*listeners, port, ::geteuid()));
+    }
+    ::close(fd);
 }
 
 TEST(BridgeState, RefusesAnotherUsersListenerOnThisMachine) {
@@ -151,6 +173,12 @@ TEST(BridgeState, RefusesAnotherUsersListenerOnThisMachine) {
     std::uint16_t port = 0;
     ASSERT_EQ(::read(pipe_fds[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
     EXPECT_FALSE(bridge::loopback_listener_is_ours(port));
+    // Both ways of reading the kernel's sockets see the other user's listener.
+    for (auto listeners : {bridge::kernel_listeners(), bridge::proc_listeners()}) {
+        ASSERT_TRUE(listeners);
+        EXPECT_FALSE(bridge::listener_owned_by(*listeners, port, 0));
+        EXPECT_TRUE(bridge::listener_owned_by(*listeners, port, 65534));
+    }
     EXPECT_TRUE(std::holds_alternative<bridge::NotConnected>(bridge::exchange({port, "token"}, {}, "{}", {})));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
