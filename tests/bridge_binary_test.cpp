@@ -154,6 +154,7 @@ TEST(BridgeBinary, AnswersEveryKindOfLine) {
                 "[]\n"
                 "{\"jsonrpc\":\n"
                 "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":123}}\n");
+    bridge.send("{\"id\":9,\"method\":\"deep\",\"params\":" + std::string(200000, '[') + std::string(200000, ']') + "}\n");
     bridge.close_input();
     const std::string parse_error = R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
     EXPECT_EQ(sorted(bridge.lines()),
@@ -166,6 +167,7 @@ TEST(BridgeBinary, AnswersEveryKindOfLine) {
                   R"({"error":{"code":-32603,"message":"Korvane beklenmeyen bir yanıt verdi (HTTP 500)."},"id":6,"jsonrpc":"2.0"})",
                   parse_error,
                   parse_error,
+                  parse_error,  // nested too deep to handle
               }));
     EXPECT_EQ(bridge.exit_status(), 0);
     // Six requests, the notification and the client's answer reached the server; the cancellation did not.

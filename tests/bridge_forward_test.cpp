@@ -260,3 +260,29 @@ TEST(BridgeDelivery, MainProgramSwitchingMcpOffDuringTheWait) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string nested(int depth, const std::string& inner = "") {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+TEST(BridgeJson, RefusesValuesNestedTooDeepToPrint) {
+    EXPECT_TRUE(bridge::parse_json(nested(bridge::max_nesting)));
+    EXPECT_FALSE(bridge::parse_json(nested(bridge::max_nesting + 1)));
+    EXPECT_TRUE(bridge::parse_json("[\"" + std::string(1000, '[') + "\\\"{\"]"));  // brackets in strings do not count
+    EXPECT_FALSE(bridge::parse_json("{\"a\":1"));
+    EXPECT_EQ(bridge::compact(*bridge::parse_json(R"({"b":1,"a":{"d":[1,2.5,"x"],"c":null},"b":2})")),
+              R"({"a":{"c":null,"d":[1,2.5,"x"]},"b":2})");  // sorted, compact, the last duplicate wins
+}
+
+TEST(BridgeJson, AnswerNestedTooDeepIsAnUnexpectedReply) {
+    Fixture f;
+    FakeServer server([](const Request&) {
+        return Answer{bridge_test::http_answer(200, "{\"result\":" + nested(100000) + "}")};
+    });
+    f.state(std::to_string(server.port()));
+    EXPECT_EQ(error_text(f.bridge->forward(request(1))), "Korvane beklenmeyen bir yanıt verdi (HTTP 200).");
+}
+
+}  // namespace

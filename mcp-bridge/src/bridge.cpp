@@ -56,8 +56,6 @@ Headers extra_headers(const Json& message, const std::optional<std::string>& neg
 
 }  // namespace
 
-std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 Json error_reply(const Json& id, const std::string& message) {
     return Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", -32603}, {"message", message}}}};
 }
@@ -148,10 +146,11 @@ std::optional<Json> Bridge::forward(const Json& message) {
 
     if (auto* failure = std::get_if<DeliveryError>(&delivery)) return error_reply(*id, failure->text);
     const Reply& reply = std::get<Reply>(delivery);
-    Json answer = Json::parse(reply.body, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object() || (!answer.contains("result") && !answer.contains("error"))) {
+    std::optional<Json> parsed = parse_json(reply.body);
+    if (!parsed || !parsed->is_object() || (!parsed->contains("result") && !parsed->contains("error"))) {
         return error_reply(*id, "Korvane beklenmeyen bir yanıt verdi (HTTP " + std::to_string(reply.status) + ").");
     }
+    Json& answer = *parsed;
     if (method->is_string() && method->get_ref<const std::string&>() == "initialize") {
         const Json* result = member(answer, "result");
         if (const Json* version = result ? string_member(*result, "protocolVersion") : nullptr) {

@@ -3,8 +3,7 @@
 // per process, shared by the main thread and every worker thread.
 
 #include "http.hpp"
-
-#include <nlohmann/json.hpp>
+#include "json_text.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -16,8 +15,6 @@
 #include <variant>
 
 namespace bridge {
-
-using Json = nlohmann::json;  // std::map objects: keys print in ascending byte order
 
 // The fixed windows of the program; tests build a `Bridge` with shorter ones.
 struct Timing {
@@ -83,7 +80,5 @@ inline constexpr const char* unreachable_text =
 inline constexpr const char* mcp_off_text = "Korvane’da MCP kapalı. Korvane › MCP’den aç.";
 
 Json error_reply(const Json& id, const std::string& message);
-// Compact JSON with keys sorted; invalid UTF-8 in strings is replaced rather than thrown on.
-std::string compact(const Json& value);
 
 }  // namespace bridge

@@ -37,8 +37,9 @@ std::optional<std::filesystem::path> state_dir_from(const Getenv& getenv_fn) {
 
 StateRead read_state_text(std::string_view text) {
     if (!valid_utf8(text)) return {};
-    Json state = Json::parse(text, nullptr, false);
-    if (state.is_discarded() || !state.is_object()) return {};
+    std::optional<Json> parsed = parse_json(text);
+    if (!parsed || !parsed->is_object()) return {};
+    const Json& state = *parsed;
     StateRead read;
     auto port = state.find("port");
     auto token = state.find("token");

@@ -38,11 +38,12 @@ bool handle_line(const std::shared_ptr<Bridge>& bridge, Output& output, std::vec
                  std::string_view line) {
     if (!valid_utf8(line)) return false;
     if (blank(line)) return true;
-    Json message = Json::parse(line, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) {
+    std::optional<Json> parsed = parse_json(line);
+    if (!parsed || !parsed->is_object()) {
         write_line(output, Json{{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32700}, {"message", "Parse error"}}}});
         return true;
     }
+    Json& message = *parsed;
     auto method = message.find("method");
     bool initialize = method != message.end() && method->is_string() && *method == "initialize";
     if (initialize || !message.contains("id")) {
