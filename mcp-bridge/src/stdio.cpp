@@ -87,6 +87,7 @@ void write_line(Output& output, const Json& value) {
 void run_loop(const std::shared_ptr<Bridge>& bridge, int input, Output& output) {
     std::vector<Worker> workers;
     std::string pending;
+    std::size_t scanned = 0;  // no line break before this offset of pending
     char buffer[65536];
     bool open = true;
     while (open) {
@@ -95,12 +96,14 @@ void run_loop(const std::shared_ptr<Bridge>& bridge, int input, Output& output) 
         if (got <= 0) break;
         pending.append(buffer, static_cast<std::size_t>(got));
         std::size_t start = 0;
-        for (std::size_t end; open && (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+        for (std::size_t end; open && (end = pending.find('\n', scanned)) != std::string::npos; start = scanned) {
             std::string_view line(pending.data() + start, end - start);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             open = handle_line(bridge, output, workers, line);
+            scanned = end + 1;
         }
         pending.erase(0, start);
+        scanned = pending.size();
     }
     // A last line without its line break still counts.
     if (open && !pending.empty()) {
