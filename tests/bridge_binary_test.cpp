@@ -269,17 +269,17 @@ TEST(BridgeLaunch, OutsideAnInstallDirectoryNothingStarts) {
 TEST(BridgeLaunch, ARunningMainProgramIsNotStartedAgain) {
     TempDir install;
     fs::path korvane = install_stub_korvane(install.path);
-    bridge_test::write_file(install.path / "linger-ms", "1000");
+    bridge_test::write_file(install.path / "hold", "");
     auto launcher = bridge::install_launcher(korvane);
 
     EXPECT_FALSE(bridge::main_program_runs(korvane));
     ASSERT_TRUE(launcher());
     ASSERT_TRUE(wait_for([&] { return bridge::main_program_runs(korvane); }));
     EXPECT_TRUE(launcher());  // found running: nothing started
+    fs::remove(install.path / "hold");
     ASSERT_TRUE(wait_for([&] { return !bridge::main_program_runs(korvane); }));
     EXPECT_EQ(bridge_test::read_file(install.path / "starts.log"), detached_start);
 
-    bridge_test::write_file(install.path / "linger-ms", "0");
     ASSERT_TRUE(launcher());
     ASSERT_TRUE(wait_for([&] { return bridge_test::read_file(install.path / "starts.log").size() > std::strlen(detached_start); }));
     EXPECT_EQ(bridge_test::read_file(install.path / "starts.log"), std::string(detached_start) + detached_start);

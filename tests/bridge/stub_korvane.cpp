@@ -1,5 +1,5 @@
 // Stands in for the main program in the bridge's launch tests: records how it was started into
-// starts.log beside itself, then stays running for as many milliseconds as linger-ms says.
+// starts.log beside itself, then stays running while a file "hold" lies beside it (30 s at most).
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,6 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -47,8 +46,9 @@ int main(int argc, char** argv) {
         (void)!::write(log, line.data(), line.size());
         ::close(log);
     }
-    std::ifstream linger(dir / "linger-ms");
-    long milliseconds = 0;
-    if (linger >> milliseconds) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::filesystem::exists(dir / "hold") && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return 0;
 }
