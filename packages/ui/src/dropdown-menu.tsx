@@ -93,7 +93,7 @@ export function DropdownMenuContent({
         <Menu.Popup
           data-slot="dropdown-menu-content"
           onKeyDownCapture={(event: KeyboardEvent<HTMLDivElement>) => {
-            onKeyDownCapture?.(event);
+            onKeyDownCapture?.(event as Parameters<NonNullable<typeof onKeyDownCapture>>[0]);
             if (!event.defaultPrevented) handleMenuShortcut(event);
           }}
           {...props}

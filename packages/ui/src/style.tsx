@@ -5,7 +5,7 @@ import { Children, cloneElement, Fragment, isValidElement, type ReactElement, ty
 export type { StyleXStyles };
 
 /** An entry of the atomic style system; what callers pass as `style`. */
-export type StyleEntry = StyleXStyles | null | undefined | false;
+export type StyleEntry = StyleXStyles | null | undefined | false | "" | ReadonlyArray<StyleEntry>;
 
 /**
  * A style entry that adds exactly one plain class. Its key names no CSS property, so it never displaces an
@@ -17,7 +17,7 @@ export function classNameStyle(className: string | null | undefined): StyleEntry
 }
 
 /** Composes entries in order (later wins property by property) and returns the element attributes. */
-export function sx(...entries: ReadonlyArray<StyleEntry | ReadonlyArray<StyleEntry>>): {
+export function sx(...entries: ReadonlyArray<StyleEntry>): {
   className?: string;
   style?: Record<string, string | number>;
 } {

@@ -1,5 +1,5 @@
 import * as stylex from "@stylexjs/stylex";
-import { useCallback, useLayoutEffect, useRef, type ComponentProps, type FormEvent, type Ref } from "react";
+import { useCallback, useLayoutEffect, useRef, type ComponentProps, type Ref } from "react";
 import { controlStyles, isAriaInvalid } from "./control.ts";
 import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
 
@@ -46,7 +46,7 @@ export function Textarea({ className, style, disabled, ref, onInput, ...props }:
       data-slot="textarea"
       ref={setRef}
       disabled={disabled}
-      onInput={(event: FormEvent<HTMLTextAreaElement>) => {
+      onInput={(event) => {
         onInput?.(event);
         fitHeight(event.currentTarget);
       }}
