@@ -72,6 +72,8 @@ const styles = stylex.create({
   popup: { display: "flex", flexDirection: "column", gap: ".75rem", padding: ".75rem", width: "fit-content" },
   textArea: { display: "flex", flexDirection: "column", gap: ".375rem" },
   textLabel: { color: "var(--muted-foreground)", fontSize: ".75rem" },
+  // The popup is as wide as the month grid; a tighter box keeps the whole placeholder readable in it.
+  textInput: { paddingInline: ".75rem", fontSize: ".8125rem" },
   hint: {
     display: "flex",
     flexWrap: "wrap",
@@ -341,6 +343,7 @@ export function DateInput({
                       setUnreadable(false);
                     }}
                     onKeyDown={onTextKeys}
+                    style={styles.textInput}
                   />
                   <div id={hintId} aria-live="polite" data-slot="date-input-hint" {...sx(styles.hint)}>
                     {hint}

@@ -246,8 +246,10 @@ export function NumberInput({
   const previewText = previewValue === null ? null : `= ${format(previewValue)}`;
 
   const endPadding = hasEnd ? `calc(${endWidth}px + ${steppers ? ".75rem" : "1.25rem"})` : null;
+  // With steppers the start keeps the minus button's room; mirroring the whole end area (suffix and plus) would
+  // leave an 8rem box no room for the number once a suffix is shown.
   const startPadding = steppers
-    ? endPadding
+    ? "2.25rem"
     : previewText !== null
       ? `calc(1.5rem + ${[...previewText].length}ch)`
       : null;
