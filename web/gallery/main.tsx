@@ -687,7 +687,7 @@ function Gallery() {
           </div>
         </Screen>
       </main>
-      <Toaster />
+      <Toaster expand={Boolean(params.get("toast"))} />
     </div>
   );
 }
@@ -697,6 +697,14 @@ function Gallery() {
 function afterRender() {
   const click = params.get("click");
   if (click) document.querySelector<HTMLElement>(click)?.click();
+  if (params.get("toast")) {
+    toast.success("Fatura kaydedildi", {
+      description: "GİB portalına taslak olarak gönderildi.",
+      action: { label: "Aç", onClick: () => {} },
+      cancel: { label: "Vazgeç", onClick: () => {} },
+    });
+    toast("Bağlantı kurulamadı. İnternet bağlantını kontrol et.", { closeButton: true });
+  }
   const focus = params.get("focus");
   if (focus) document.querySelector<HTMLElement>(focus)?.focus();
 }
