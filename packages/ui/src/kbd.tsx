@@ -110,7 +110,7 @@ export function Kbd({ className, style, children, ...props }: KbdProps) {
         const isFirst = index === 0;
         const isLast = index === parts.length - 1;
         return (
-          <span key={index} style={{ display: "contents" }}>
+          <span key={index} data-key-symbol="" style={{ display: "contents" }}>
             <Icon
               aria-hidden="true"
               strokeWidth={2.25}

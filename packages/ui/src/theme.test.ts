@@ -85,7 +85,7 @@ describe("palette", () => {
     expect(first.result.current).toBe("mist");
     await act(async () => {
       setPalette("paper");
-      await Promise.resolve();
+      await new Promise((resolve) => setTimeout(resolve, 0));
     });
     expect(first.result.current).toBe("paper");
     expect(second.result.current).toBe("paper");
