@@ -1,4 +1,4 @@
-import { act, renderHook } from "@testing-library/react";
+import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   currentPalette,
@@ -16,6 +16,7 @@ import {
 const root = document.documentElement;
 
 afterEach(() => {
+  cleanup();
   vi.restoreAllMocks();
   root.removeAttribute("data-theme");
   root.setAttribute("data-palette", "mist");
