@@ -4,6 +4,7 @@ import { CalendarDate } from "@internationalized/date";
 import { Download, FileText, Plus, Receipt, Settings, Trash2, Users, Wrench } from "lucide-react";
 import { StrictMode, useState } from "react";
 import { createRoot } from "react-dom/client";
+import { spacingTokens } from "@korvane/ui/tokens.stylex.ts";
 import {
   AlertDialog,
   AlertDialogAction,
@@ -139,7 +140,7 @@ const styles = stylex.create({
     marginInlineEnd: 8,
     overflow: "hidden",
   },
-  page: { display: "flex", flexDirection: "column", gap: 28, padding: 24, maxWidth: 1100 },
+  page: { display: "flex", flexDirection: "column", gap: 28, padding: spacingTokens.space6, maxWidth: 1100 },
   group: { display: "flex", flexDirection: "column", gap: 12 },
   heading: { fontSize: 12, fontWeight: 500, color: "var(--muted-foreground)", textTransform: "uppercase", letterSpacing: ".04em" },
   row: { display: "flex", flexWrap: "wrap", alignItems: "center", gap: 12 },

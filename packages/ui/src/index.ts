@@ -1,5 +1,6 @@
 export * from "./theme.ts";
-export { spacingTokens, typographyTokens } from "./tokens.stylex.ts";
+// The style tokens are imported from "@korvane/ui/tokens.stylex.ts" itself: the style compiler only resolves
+// variables that come straight from a .stylex file.
 export { classNameStyle, sx, TEXT_TRIM, wrapTextChildren, type StyleEntry, type StyleXStyles } from "./style.tsx";
 
 export * from "./button.tsx";
