@@ -1,10 +1,11 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { korvaneStylex } from "../packages/ui/stylex-plugin.ts";
 
 export default defineConfig({
   root: import.meta.dirname,
   base: "/",
-  plugins: [react()],
+  plugins: [korvaneStylex(), react()],
   build: {
     outDir: "../dist",
     emptyOutDir: true,
