@@ -227,6 +227,7 @@ TEST_F(TrayIcon, ExportsTheIconAndItsMenu) {
     EXPECT_EQ(string_property("Id"), "korvane");
     EXPECT_EQ(string_property("Title"), "Korvane");
     EXPECT_EQ(string_property("Status"), "Active") << "no settings stored: the icon is shown";
+    EXPECT_TRUE(fs::is_regular_file(string_property("IconThemePath") + "/" + string_property("IconName") + ".png"));
 
     Node menu = layout();
     EXPECT_EQ(labels(menu), (std::vector<std::string>{"MCP kapalı", "MCP", "Ajanlar onaylayabilir ve silebilir",

@@ -1,6 +1,6 @@
 // The status icon on AppIndicator (StatusNotifierItem with a dbusmenu-exported GtkMenu). The image
-// is written once to a private icon directory, since the protocol names icons rather than carrying
-// them.
+// is written to an icon directory of the application, since the protocol names icons rather than
+// carrying them.
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <cstdio>
@@ -109,10 +109,9 @@ Result<TrayIcon> create_tray_icon(const AppHandle& app, TrayIconOptions options)
     if (options.id.empty()) return fail("the menu-bar icon needs an id");
     if (auto png = check_png(options.png); !png) return fail(png.error());
 
-    char* dir = g_dir_make_tmp("korvane-tray-XXXXXX", nullptr);
-    if (!dir) return fail("could not create the icon directory");
-    std::string icon_dir = dir;
-    g_free(dir);
+    // One fixed place per application, rewritten at every start, so no run leaves files behind.
+    std::string icon_dir = std::string(g_get_user_cache_dir()) + "/" + app.info().identifier + "/icons";
+    if (g_mkdir_with_parents(icon_dir.c_str(), 0700) != 0) return fail("could not create " + icon_dir);
     std::string name = icon_name(options);
     std::string file = icon_dir + "/" + name + ".png";
     GError* error = nullptr;
