@@ -91,7 +91,12 @@ Result<void> TrayIcon::set_menu(const Menu& menu) const {
         GtkWidget* previous = icon->menu;
         icon->menu = built;
         app_indicator_set_menu(icon->indicator, GTK_MENU(built));
-        if (previous) gtk_widget_destroy(previous);
+        // A choice in the previous menu may be what caused this rebuild: it goes once that is done.
+        if (previous)
+            g_idle_add(+[](gpointer menu) -> gboolean {
+                gtk_widget_destroy(GTK_WIDGET(menu));
+                return G_SOURCE_REMOVE;
+            }, previous);
     });
 }
 
