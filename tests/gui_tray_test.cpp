@@ -256,14 +256,11 @@ TEST_F(TrayIcon, ExportsTheIconAndItsMenu) {
 }
 
 TEST_F(TrayIcon, WithoutAStatusIconHostTheProgramStillRuns) {
-    start({});
-    auto shown = [&] {
-        return !testing_support::run_capture("xdotool search --onlyvisible --pid " + std::to_string(child_->pid()) +
-                                             " 2>/dev/null")
-                    .empty();
-    };
-    // The window is shown after the icon was made, so start-up went past it.
-    EXPECT_TRUE(pump_until(shown, 30s));
+    start({"--background"});
+    // The icon's image is written while it is made; start-up then has to get through the rest.
+    fs::path image = home_ + "/.cache/com.melvot.korvane/icons/korvane-symbolic.png";
+    EXPECT_TRUE(pump_until([&] { return fs::exists(image); }, 30s));
+    EXPECT_EQ(child_->wait_for(1500ms), std::nullopt) << "the program ended without a status-icon host";
     EXPECT_TRUE(child_->running());
 }
 
