@@ -1,92 +1,98 @@
 // Launch at login as an XDG autostart entry whose Exec starts the program hidden.
+#include "framework/autostart.hpp"
+
 #include <glib.h>
-#include <unistd.h>
-
-#include <climits>
-#include <fstream>
-#include <sstream>
-
-#include "framework/app.hpp"
 
 namespace framework {
 namespace {
 
-std::filesystem::path entry_path(const std::string& identifier) {
-    return std::filesystem::path(g_get_user_config_dir()) / "autostart" / (identifier + ".desktop");
-}
+constexpr const char* kGroup = "Desktop Entry";
 
-// Quoted for the Exec key of a desktop entry: inside double quotes, backslash, quote, backtick and
-// dollar are escaped; the file format then escapes the backslashes once more.
-std::string exec_quote(const std::string& path) {
-    std::string quoted = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
-        quoted += c;
-    }
-    return quoted + "\"";
+std::string glib_error(GError*& error, const char* fallback) {
+    std::string message = error ? error->message : fallback;
+    g_clear_error(&error);
+    return message;
 }
 
 class XdgAutostart final : public Autostart {
 public:
-    XdgAutostart(std::string identifier, std::string name) : identifier_(std::move(identifier)), name_(std::move(name)) {}
+    XdgAutostart(std::string identifier, std::string name, std::filesystem::path executable,
+                 std::filesystem::path config_dir)
+        : name_(std::move(name)),
+          executable_(std::move(executable)),
+          path_(config_dir / "autostart" / (identifier + ".desktop")) {}
 
     Result<bool> is_enabled() override {
-        auto path = entry_path(identifier_);
         std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return false;
+        if (!std::filesystem::exists(path_, ec)) return false;
         GKeyFile* file = g_key_file_new();
         GError* error = nullptr;
-        bool loaded = g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, &error);
-        if (!loaded) {
-            std::string message = error ? error->message : "could not read the autostart entry";
-            g_clear_error(&error);
+        if (!g_key_file_load_from_file(file, path_.c_str(), G_KEY_FILE_NONE, &error)) {
             g_key_file_free(file);
-            return fail(message);
+            return fail(glib_error(error, "could not read the autostart entry"));
         }
-        bool hidden = g_key_file_get_boolean(file, "Desktop Entry", "Hidden", nullptr);
+        bool hidden = g_key_file_get_boolean(file, kGroup, "Hidden", nullptr);
         g_key_file_free(file);
         return !hidden;
     }
 
     Result<void> enable() override {
-        char buffer[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (n <= 0) return fail("could not find the program's path");
-        std::string exe(buffer, static_cast<std::size_t>(n));
-        std::ostringstream entry;
-        entry << "[Desktop Entry]\nType=Application\nName=" << name_ << "\nExec=" << exec_quote(exe)
-              << " --background\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
-        auto path = entry_path(identifier_);
+        if (executable_.empty() || !executable_.is_absolute()) return fail("could not find the program's path");
+        GKeyFile* file = g_key_file_new();
+        g_key_file_set_string(file, kGroup, "Type", "Application");
+        g_key_file_set_string(file, kGroup, "Name", name_.c_str());
+        // set_string adds the file format's own escapes on top of the Exec quoting.
+        g_key_file_set_string(file, kGroup, "Exec", autostart_exec(executable_).c_str());
+        g_key_file_set_boolean(file, kGroup, "NoDisplay", TRUE);
+        g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
+        gsize length = 0;
+        char* text = g_key_file_to_data(file, &length, nullptr);
+        g_key_file_free(file);
         std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        if (ec) return fail(ec.message());
-        GError* error = nullptr;
-        std::string text = entry.str();
-        // g_file_set_contents writes a temporary, syncs and renames.
-        if (!g_file_set_contents(path.c_str(), text.c_str(), static_cast<gssize>(text.size()), &error)) {
-            std::string message = error ? error->message : "could not write the autostart entry";
-            g_clear_error(&error);
-            return fail(message);
+        std::filesystem::create_directories(path_.parent_path(), ec);
+        if (ec) {
+            g_free(text);
+            return fail("could not create " + path_.parent_path().string() + ": " + ec.message());
         }
+        GError* error = nullptr;
+        // A temporary sibling, synced, then renamed over the entry.
+        bool written = g_file_set_contents_full(path_.c_str(), text, static_cast<gssize>(length),
+                                                G_FILE_SET_CONTENTS_CONSISTENT, 0644, &error);
+        g_free(text);
+        if (!written) return fail(glib_error(error, "could not write the autostart entry"));
         return {};
     }
 
     Result<void> disable() override {
         std::error_code ec;
-        std::filesystem::remove(entry_path(identifier_), ec);
-        if (ec) return fail(ec.message());
+        std::filesystem::remove(path_, ec);
+        if (ec) return fail("could not remove " + path_.string() + ": " + ec.message());
         return {};
     }
 
 private:
-    std::string identifier_;
     std::string name_;
+    std::filesystem::path executable_;
+    std::filesystem::path path_;
 };
 
 }  // namespace
 
-std::unique_ptr<Autostart> make_xdg_autostart(std::string identifier, std::string product_name) {
-    return std::make_unique<XdgAutostart>(std::move(identifier), std::move(product_name));
+std::string autostart_exec(const std::filesystem::path& executable) {
+    // Inside double quotes the Exec key reserves ", `, $ and \; % starts a field code anywhere.
+    std::string quoted = "\"";
+    for (char c : executable.string()) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\" --background";
+}
+
+std::unique_ptr<Autostart> make_xdg_autostart(std::string identifier, std::string product_name,
+                                              std::filesystem::path executable, std::filesystem::path config_dir) {
+    return std::make_unique<XdgAutostart>(std::move(identifier), std::move(product_name), std::move(executable),
+                                          std::move(config_dir));
 }
 
 }  // namespace framework

@@ -11,7 +11,6 @@ namespace {
 void not_found(const Invocation& inv) { inv.reject(framework::command_not_found(inv.command())); }
 }  // namespace
 
-void tray_set_activity(const AppHandle&, const Invocation& inv) { not_found(inv); }
 void mcp_settings(const AppHandle&, const Invocation& inv) { not_found(inv); }
 void mcp_set_settings(const AppHandle&, const Invocation& inv) { not_found(inv); }
 awaitable<void> save_download(AppHandle, Invocation inv) { not_found(inv); co_return; }

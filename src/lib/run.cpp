@@ -13,6 +13,8 @@
 #include "lib/process_args.hpp"
 #include "lib/router.hpp"
 #include "quit/quit.hpp"
+#include "tray/tray.hpp"
+#include "framework/updater.hpp"
 
 namespace korvane_lib {
 namespace {
@@ -63,6 +65,15 @@ framework::Result<void> setup(const AppHandle& app) {
     auto data_dir = app.app_data_dir();
     if (!data_dir) return framework::fail(data_dir.error());
 
+    // The menu reaches the MCP state through these two functions; until the MCP state joins the
+    // build it reads as registered with no settings stored.
+    tray::Mcp mcp;
+    mcp.view = [] { return std::optional<tray::McpView>(tray::McpView{}); };
+    mcp.apply_settings = [](const tray::Settings&) -> framework::Result<void> {
+        return framework::fail("the MCP settings cannot be stored yet");
+    };
+    if (auto icon = tray::create(app, std::move(mcp)); !icon) return icon;
+
     auto& autostart = app.autostart();
     if (auto on = autostart.is_enabled(); on && *on) {
         if (auto renewed = autostart.enable(); !renewed)
@@ -71,6 +82,8 @@ framework::Result<void> setup(const AppHandle& app) {
 
     if (args.background) (void)app.set_activation_policy(framework::ActivationPolicy::Accessory);
     else background::show_window(app, std::nullopt);
+
+    if (auto updater = framework::updater::register_updater(app); !updater) return updater;
     return {};
 }
 
@@ -100,6 +113,7 @@ void run() {
         .facility(framework::Facility::Opener)
         .facility(framework::Facility::Process)
         .facility(framework::Facility::Autostart)
+        .facility(framework::Facility::Updater)
         .setup(setup)
         .on_page_load(on_page_load)
         .invoke_handler(route);

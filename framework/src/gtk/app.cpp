@@ -1,5 +1,6 @@
 // The application object on GTK: single instance through GtkApplication, the event loop, run
 // events, exit requests and restart, managed singletons and main-thread marshalling.
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <future>
 #include <iostream>
 
+#include "framework/autostart.hpp"
 #include "framework/log.hpp"
 #include "gtk/impl.hpp"
 
@@ -43,7 +45,7 @@ void deliver(AppHandle::Impl& impl, RunEvent& event) {
         std::vector<char*> args;
         for (auto& a : impl.app->argv) args.push_back(a.data());
         args.push_back(nullptr);
-        ::execv("/proc/self/exe", args.data());
+        ::execv(impl.app->executable.c_str(), args.data());
         std::perror("restart failed");
         _exit(1);
     }
@@ -281,7 +283,6 @@ void App::run(std::function<void(const AppHandle&, RunEvent&)> on_event) {
 
 // ---- Builder ----
 
-std::unique_ptr<Autostart> make_xdg_autostart(std::string identifier, std::string product_name);
 
 Builder::Builder() : impl_(std::make_shared<App::Impl>()) {}
 
@@ -315,7 +316,13 @@ Result<App> Builder::build(Context context, int argc, char** argv) {
         if (a == "--automation") app.automation = true;
     app.handle = std::make_shared<AppHandle::Impl>();
     app.handle->app = &app;
-    app.handle->autostart = make_xdg_autostart(app.context.identity.identifier, app.context.identity.product_name);
+    {
+        char buffer[PATH_MAX];
+        ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n > 0) app.executable = std::string(buffer, static_cast<std::size_t>(n));
+    }
+    app.handle->autostart = make_xdg_autostart(app.context.identity.identifier, app.context.identity.product_name,
+                                               app.executable, g_get_user_config_dir());
     auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                                 (app.automation ? G_APPLICATION_NON_UNIQUE : 0));
     const char* id = g_application_id_is_valid(app.context.identity.identifier.c_str())

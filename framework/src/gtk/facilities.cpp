@@ -7,6 +7,9 @@
 #include "gtk/impl.hpp"
 
 namespace framework {
+namespace updater {
+void register_commands(std::map<std::string, FacilityCommand>& commands);
+}
 namespace {
 
 constexpr int kRestartCode = 2147483647;
@@ -157,6 +160,8 @@ void register_builtin_facilities(App::Impl& app) {
                 inv.resolve(nullptr);
                 a.request_exit(kRestartCode);
             });
+        } else if (f == Facility::Updater) {
+            updater::register_commands(app.facility_commands);
         }
     }
 }

@@ -59,6 +59,9 @@ struct App::Impl {
     std::function<void(const Window&, const PageLoad&)> page_load;
     std::function<bool(const AppHandle&, Invocation)> invoke_handler;
     std::vector<std::string> argv;
+    // The program's path when it started: an installed update replaces the file behind
+    // /proc/self/exe, and a restart must start the new one.
+    std::filesystem::path executable;
     std::shared_ptr<AppHandle::Impl> handle;
     bool automation = false;
 };

@@ -100,6 +100,7 @@ Result<std::filesystem::path> AppHandle::download_dir() const {
 }
 
 std::filesystem::path AppHandle::executable_path() const {
+    if (!impl_->app->executable.empty()) return impl_->app->executable;
     char buffer[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return {};

@@ -1,0 +1,1 @@
+korvane_test(autostart_test SOURCES autostart_test.cpp LIBS korvane_framework PkgConfig::GTK)
