@@ -29,14 +29,17 @@ void ensure_gtk() {
     (void)ready;
 }
 
+gboolean quit_loop(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
 // Runs the main loop until quit() or the safety limit.
 struct Loop {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     ~Loop() { g_main_loop_unref(loop); }
     void run(int seconds = 20) {
-        guint guard = g_timeout_add_seconds(
-            seconds, [](gpointer l) -> gboolean { g_main_loop_quit(static_cast<GMainLoop*>(l)); return G_SOURCE_REMOVE; },
-            loop);
+        guint guard = g_timeout_add_seconds(seconds, quit_loop, loop);
         g_main_loop_run(loop);
         g_source_remove(guard);
     }
@@ -80,7 +83,8 @@ PdfFacts inspect(const Bytes& bytes) {
     auto pages = info.find("Pages:");
     if (pages != std::string::npos) facts.pages = std::stoi(info.substr(pages + 6));
     auto size = info.find("Page size:");
-    if (size != std::string::npos) std::sscanf(info.c_str() + size, "Page size: %lf x %lf", &facts.width, &facts.height);
+    if (size != std::string::npos)
+        std::sscanf(info.c_str() + size, "Page size: %lf x %lf", &facts.width, &facts.height);
     facts.text = output_of("pdftotext " + file.string() + " -");
     fs::remove(file);
     return facts;
@@ -108,7 +112,7 @@ TEST(PdfRender, OneTallPageOfTheDocumentsHeight) {
     // 160 boxes of 105 px wrap to 20 rows only at the 840 px layout width; a narrower print
     // layout would wrap to more rows and spill onto a second page.
     for (int i = 0; i < 160; ++i) {
-        boxes += "<div style=\"display:inline-block;width:105px;height:100px;vertical-align:top\">";
+        boxes += R"(<div style="display:inline-block;width:105px;height:100px;vertical-align:top">)";
         boxes += i == 159 ? "foot" : "b";
         boxes += "</div>";
     }
@@ -139,6 +143,22 @@ TEST(PdfRender, OneTallPageOfTheDocumentsHeight) {
         }
     }
     EXPECT_EQ(pdf::renderings_in_flight(), 0u);
+}
+
+TEST(PdfRender, DrawsEachCssPixelAsAFractionOfAPoint) {
+    auto pdf = render_now(R"(<html><body style="margin:0">
+<div style="position:absolute;left:420px;top:840px;font-size:20px">mark</div></body></html>)");
+    ASSERT_TRUE(pdf) << pdf.error();
+    auto file = fs::temp_directory_path() / ("korvane-pdf-bbox-" + std::to_string(::getpid()) + ".pdf");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pdf->data()), pdf->size());
+    auto words = output_of("pdftotext -bbox " + file.string() + " -");
+    fs::remove(file);
+    double x = -1, y = -1;
+    auto at = words.find("<word ");
+    ASSERT_NE(at, std::string::npos) << words;
+    std::sscanf(words.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+    EXPECT_NEAR(x, 420 * 595.0 / 840, 0.5);  // 297.5 pt
+    EXPECT_NEAR(y, 840 * 595.0 / 840, 2.0);  // the glyph box starts a little off the line box
 }
 
 TEST(PdfRender, DocumentScriptsNeverRun) {
@@ -194,7 +214,8 @@ framework::Result<void> post_to_main(std::function<void()> fn) {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
         },
-        new std::function<void()>(std::move(fn)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(fn)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     return {};
 }
 
@@ -250,7 +271,7 @@ TEST(HtmlToPdf, TimedOutRenderingIsTornDown) {
     // Its web process goes too; give the system a moment to reap it.
     Loop loop;
     for (int i = 0; i < 50 && web_processes() > 0; ++i) {
-        g_timeout_add(100, [](gpointer l) -> gboolean { g_main_loop_quit(static_cast<GMainLoop*>(l)); return G_SOURCE_REMOVE; }, loop.loop);
+        g_timeout_add(100, quit_loop, loop.loop);
         g_main_loop_run(loop.loop);
     }
     EXPECT_EQ(web_processes(), 0);
@@ -264,7 +285,8 @@ TEST(HtmlToPdf, HandOffFailuresAndDroppedWork) {
 
     // The closure is dropped unrun: the command learns at once instead of waiting out the limit.
     auto started = std::chrono::steady_clock::now();
-    auto dropped = command([](std::function<void()>) -> Result<void> { return {}; }, "<p>x</p>", std::chrono::seconds(5));
+    auto dropped =
+        command([](std::function<void()>) -> Result<void> { return {}; }, "<p>x</p>", std::chrono::seconds(5));
     ASSERT_FALSE(dropped);
     EXPECT_EQ(dropped.error(), "PDF rendering stopped");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));

@@ -155,10 +155,13 @@ TEST(Secrets, NoSecretServiceIsNoStorageAccess) {
         config << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+<policy context="default">
+<allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+</policy>
 </busconfig>)";
     }
-    auto env = "env HOME=" + (dir / "home").string() + " XDG_DATA_HOME=" + (dir / "home/data").string() +
+    // A hung probe must fail the case, not stall the suite.
+    auto env = "timeout 10 env HOME=" + (dir / "home").string() + " XDG_DATA_HOME=" + (dir / "home/data").string() +
                " XDG_RUNTIME_DIR=" + dir.string() + " ";
     struct Case {
         const char* name;

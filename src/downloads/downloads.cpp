@@ -76,7 +76,8 @@ std::string quoted(const std::string& name) {
 }
 
 bool plain_file_name(const std::string& name) {
-    return !name.empty() && name.front() != '.' && name.find_first_of(std::string_view("\0/\\", 3)) == std::string::npos;
+    static constexpr std::string_view refused("\0/\\", 3);
+    return !name.empty() && name.front() != '.' && name.find_first_of(refused) == std::string::npos;
 }
 
 std::string copy_name(const std::string& name, int n) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +22,13 @@ namespace {
 // printed root by 743/840 makes the page LAYOUT_WIDTH px wide, the width the document was measured
 // at, and draws each CSS px as 595/840 pt.
 constexpr double PRINT_LAYOUT_WIDTH = 743;
-const std::string PRINT_STYLE =
-    "@media print { html { zoom: " + std::to_string(PRINT_LAYOUT_WIDTH / LAYOUT_WIDTH) + " !important } }";
+
+std::string print_style() {
+    char zoom[32];
+    std::snprintf(zoom, sizeof zoom, "%.12f", PRINT_LAYOUT_WIDTH / LAYOUT_WIDTH);
+    return std::string("@media print { html { zoom: ") + zoom + " !important } }";
+}
+
 constexpr const char* HEIGHT_SCRIPT = "document.documentElement.scrollHeight";
 
 struct Render {
@@ -213,8 +219,8 @@ std::uint64_t render(const std::string& html, Done done) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript_markup(settings, FALSE);  // our evaluate_javascript still runs
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(PRINT_STYLE.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+        print_style().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content, sheet);
     webkit_user_style_sheet_unref(sheet);
     r->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings,
