@@ -13,6 +13,7 @@
 #include "lib/process_args.hpp"
 #include "lib/router.hpp"
 #include "quit/quit.hpp"
+#include "secrets/vault.hpp"
 #include "tray/tray.hpp"
 #include "framework/updater.hpp"
 
@@ -54,6 +55,7 @@ framework::Context build_context() {
 }
 
 framework::Result<void> setup(const AppHandle& app) {
+    app.manage(std::make_shared<secrets::VaultStore>());
     auto args = background::parse_args(process_args());
     auto flags = std::make_shared<background::Background>();
     flags->background = args.background;

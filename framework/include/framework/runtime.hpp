@@ -52,6 +52,9 @@ private:
 template <class T>
 class OneShot {
     struct Shared;
+    struct Boxed {
+        std::optional<T> value;
+    };
 
 public:
     class Sender {
@@ -82,6 +85,7 @@ public:
         bool closed() const;
 
     private:
+        static awaitable<Boxed> receive_boxed(std::shared_ptr<Shared> s);
         std::shared_ptr<Shared> s_;
     };
 

@@ -106,15 +106,21 @@ awaitable<std::optional<T>> OneShot<T>::Receiver::wait_for(std::chrono::steady_c
     if (timed_out) *timed_out = false;
     if (!s_) co_return std::nullopt;
     asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-    boost::system::error_code ec;
-    auto outcome = co_await (s_->channel.async_receive(asio::redirect_error(asio::use_awaitable, ec)) ||
-                             timer.async_wait(asio::use_awaitable));
+    // The value travels boxed: the || operator would flatten a variant T into its own result.
+    auto outcome = co_await (receive_boxed(s_) || timer.async_wait(asio::use_awaitable));
     if (outcome.index() == 1) {
         if (timed_out) *timed_out = true;
         co_return std::nullopt;
     }
-    if (ec) co_return std::nullopt;
-    co_return std::optional<T>(std::move(std::get<0>(outcome)));
+    co_return std::move(std::get<0>(outcome).value);
+}
+
+template <class T>
+awaitable<typename OneShot<T>::Boxed> OneShot<T>::Receiver::receive_boxed(std::shared_ptr<Shared> s) {
+    boost::system::error_code ec;
+    T value = co_await s->channel.async_receive(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return Boxed{std::nullopt};
+    co_return Boxed{std::optional<T>(std::move(value))};
 }
 
 template <class T>

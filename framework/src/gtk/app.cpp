@@ -29,6 +29,16 @@ gboolean run_main_call(gpointer data) {
 
 void free_main_call(gpointer data) { delete static_cast<MainCall*>(data); }
 
+// Always queued on the loop, never run on the calling thread: g_main_context_invoke would run the
+// call inline when the caller happens to own the context, or when nobody does yet.
+void post_to_main(GMainContext* context, int priority, std::function<void()> fn) {
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, priority);
+    g_source_set_callback(source, run_main_call, new MainCall{std::move(fn)}, free_main_call);
+    g_source_attach(source, context);
+    g_source_unref(source);
+}
+
 void deliver(AppHandle::Impl& impl, RunEvent& event) {
     if (impl.on_event) impl.on_event(make_handle(impl.app->handle), event);
 }
@@ -201,8 +211,7 @@ Result<void> AppHandle::run_on_main(std::function<void()> fn) const {
         return {};
     }
     if (!impl_->main_context) return fail("the event loop is not running");
-    g_main_context_invoke_full(impl_->main_context, G_PRIORITY_DEFAULT, run_main_call, new MainCall{std::move(fn)},
-                               free_main_call);
+    post_to_main(impl_->main_context, G_PRIORITY_DEFAULT, std::move(fn));
     return {};
 }
 
@@ -237,8 +246,7 @@ void AppHandle::request_exit(int code) const {
         _exit(code);
     }
     // Posted, never run inline: the ExitRequested event comes after the current handler returns.
-    g_main_context_invoke_full(impl->main_context, G_PRIORITY_DEFAULT_IDLE, run_main_call,
-                               new MainCall{[impl, code] { handle_exit_request(*impl, code); }}, free_main_call);
+    post_to_main(impl->main_context, G_PRIORITY_DEFAULT_IDLE, [impl, code] { handle_exit_request(*impl, code); });
 }
 
 Result<void> AppHandle::set_activation_policy(ActivationPolicy policy) const {
