@@ -86,6 +86,11 @@ server::HostGate WebviewHost::ready() { return {ready_}; }
 
 void WebviewHost::set_ready(bool ready) { ready_.set(ready); }
 
+void WebviewHost::page_loading() {
+    set_ready(false);
+    pending_.clear();
+}
+
 void respond(WebviewHost& host, std::uint64_t id, framework::Json result) {
     (void)host.pending().resolve(id, std::move(result));
 }

@@ -74,6 +74,9 @@ public:
 
     // Raised by mcp_start, lowered by the page-load hook (which then clears pending()).
     void set_ready(bool ready);
+    // The page-load hook: the page that listened is gone, so the flag drops and every waiting call
+    // sees its channel closed.
+    void page_loading();
     server::Pending& pending() { return pending_; }
 
 private:

@@ -68,8 +68,7 @@ void McpState::forget_port() {
 }
 
 void McpState::page_loading() {
-    host_->set_ready(false);
-    host_->pending().clear();
+    host_->page_loading();
 }
 
 Json status_json(const McpStatus& s) {
