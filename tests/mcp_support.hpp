@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -27,7 +28,11 @@ namespace mcp_test {
 
 template <class T>
 T run(framework::Runtime& rt, framework::awaitable<T> task) {
-    return boost::asio::co_spawn(rt.io(), std::move(task), boost::asio::use_future).get();
+    std::optional<T> out;
+    boost::asio::co_spawn(
+        rt.io(), [&]() -> framework::awaitable<void> { out.emplace(co_await std::move(task)); }, boost::asio::use_future)
+        .get();
+    return std::move(*out);
 }
 
 struct TempDir {
@@ -150,7 +155,8 @@ private:
         char chunk[65536];
         auto n = ::recv(fd_, chunk, sizeof chunk, 0);
         if (n <= 0) {
-            eof_ = n == 0;
+            // A reset also ends the connection; only the receive timeout does not.
+            eof_ = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
             return false;
         }
         buffer_.append(chunk, static_cast<std::size_t>(n));
@@ -173,7 +179,7 @@ inline std::string raw_request(const std::string& method, const std::string& tar
     return out;
 }
 
-inline HttpReply exchange(std::uint16_t port, const std::string& raw) {
+inline HttpReply send_once(std::uint16_t port, const std::string& raw) {
     Client client(port);
     client.send(raw);
     return client.read();
