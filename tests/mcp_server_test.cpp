@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "framework/log.hpp"
 #include "mcp/handle.hpp"
 #include "mcp/runner.hpp"
 #include "mcp/state.hpp"
@@ -47,7 +48,7 @@ struct Server : ::testing::Test {
                        },
                        [this] { ++refreshes; }, nullptr});
         state->limits.deadline = 5s;
-        state->limits.ready_wait = 2s;
+        state->limits.ready_wait = 300ms;
     }
     ~Server() override { (void)mcp_test::run(rt, mcp::mcp_stop(*state)); }
 
@@ -327,9 +328,11 @@ TEST_F(Server, LifecycleAndPortFallback) {
 
 TEST_F(Server, AllPortsTakenAndPortRange) {
     (void)mcp_test::run(rt, mcp::mcp_stop(*state));
+    state->page_loading();
     auto refused = mcp_test::run(rt, mcp::mcp_start(*state, 1023, Json::array()));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "Port 1024 ile 65535 arasında olmalı.");
+    EXPECT_FALSE(mcp_test::run(rt, mcp::server::host_ready(state->host()->ready(), 0ms)));
 
     std::vector<std::unique_ptr<mcp_test::Occupied>> held;
     for (std::uint16_t p = 65530; p != 0; ++p) held.push_back(std::make_unique<mcp_test::Occupied>(p));
@@ -340,6 +343,51 @@ TEST_F(Server, AllPortsTakenAndPortRange) {
     EXPECT_FALSE(state->run_state().port);
     auto status = mcp_test::run(rt, mcp::mcp_status(*state));
     EXPECT_EQ(status["running"], false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Server, ModernToolErrorsAreCompletedToo) {
+    state->page_loading();
+    auto meta = std::string(R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28",)"
+                            R"("io.modelcontextprotocol/clientCapabilities":{}})");
+    auto reply = post(R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"slow",)" + meta + "}}",
+                      good({{"MCP-Protocol-Version", "2026-07-28"}, {"Mcp-Method", "tools/call"}, {"Mcp-Name", "slow"}}));
+    auto result = reply.json()["result"];
+    EXPECT_EQ(result["isError"], true);
+    EXPECT_EQ(result["resultType"], "complete");
+    EXPECT_TRUE(result["_meta"].contains("io.modelcontextprotocol/serverInfo"));
+}
+
+TEST_F(Server, RefusedHostsAndOriginsAreLogged) {
+    std::mutex lock;
+    std::vector<std::string> warnings;
+    framework::log::set_sink([&](framework::log::Level level, std::string_view, std::string_view message) {
+        std::lock_guard guard(lock);
+        if (level == framework::log::Level::warn) warnings.emplace_back(message);
+    });
+    Headers bad_host = good();
+    bad_host[0].second = "evil.example";
+    post(PING, bad_host);
+    post(PING, good({{"Origin", "null"}}));
+    post(PING, {{"Authorization", "Bearer " + token}});
+    framework::log::set_sink(nullptr);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"MCP: refused Host Some(\"evil.example\")",
+                                                  "MCP: refused a request with Origin Some(\"null\")",
+                                                  "MCP: refused Host None"}));
+}
+
+TEST_F(Server, ForgetPortClearsTheFileUnlessTheSlotIsHeld) {
+    {
+        auto held = mcp_test::run(rt, state->lock_slot());
+        state->forget_port();
+        EXPECT_EQ(mcp::files::parse_state(dir.read()).port, port);
+    }
+    state->forget_port();
+    EXPECT_EQ(mcp::files::parse_state(dir.read()).port, std::nullopt);
+    EXPECT_EQ(post(PING).status, 200);  // the server itself keeps running
 }
 
 }  // namespace
