@@ -47,14 +47,11 @@ bool same(const Json& a, const Json& b) {
     return a == b;
 }
 
+// Only a JSON integer counts as a length or count bound; 2.0 or -1 leave the keyword unused.
 std::optional<std::uint64_t> count_bound(const Json& schema, const char* key) {
     auto it = schema.find(key);
-    if (it == schema.end() || !it->is_number()) return std::nullopt;
-    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-    if (it->is_number_integer()) return std::nullopt;  // negative
-    double d = it->get<double>();
-    if (!(d >= 0) || std::trunc(d) != d || d > 1.8e19) return std::nullopt;
-    return static_cast<std::uint64_t>(d);
+    if (it == schema.end() || !it->is_number_unsigned()) return std::nullopt;
+    return it->get<std::uint64_t>();
 }
 
 // RE2 runs in time linear in the input, so an agent's long string cannot stall the server on a
