@@ -3,6 +3,7 @@
 
 #include "mcp/files.hpp"
 #include "mcp/state.hpp"
+#include "mcp/text.hpp"
 #include "mcp_support.hpp"
 
 namespace {
@@ -190,6 +191,11 @@ TEST_F(StateFixture, AWriteFailureChangesNothingElse) {
     EXPECT_TRUE(recorder.named("mcp:settings").empty());
     EXPECT_EQ(refreshes, 0);
     EXPECT_TRUE(quit_checks.empty());
+}
+
+TEST(McpText, LossyUtf8ReplacesOnlyBrokenBytes) {
+    EXPECT_EQ(mcp::text::lossy_utf8("a\xffçb\xc3"), "a\xEF\xBF\xBDçb\xEF\xBF\xBD");
+    EXPECT_EQ(mcp::text::lossy_utf8("/opt/Korvane’/korvane-mcp"), "/opt/Korvane’/korvane-mcp");
 }
 
 TEST(McpBridgePath, LiesBesideTheExecutable) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "framework/log.hpp"
+#include "mcp/text.hpp"
 
 namespace mcp {
 
@@ -88,7 +89,7 @@ McpStatus status_of(const server::RunningServer* server) {
     auto path = bridge_path();
     std::error_code ec;
     status.bridge_found = std::filesystem::is_regular_file(path, ec);
-    status.bridge_path = path.string();
+    status.bridge_path = text::lossy_utf8(path.string());
     if (server) {
         status.running = true;
         status.port = server->bound_port();

@@ -28,6 +28,28 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
+std::string lossy_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // The longest valid sequence starting here is at most four bytes.
+        std::size_t len = 1;
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0xF0) len = 4;
+        else if (c >= 0xE0) len = 3;
+        else if (c >= 0xC0) len = 2;
+        if (i + len <= s.size() && valid_utf8(s.substr(i, len))) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::size_t scalar_count(std::string_view s) {
     std::size_t n = 0;
     for (char c : s)

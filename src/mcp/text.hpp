@@ -8,6 +8,8 @@
 namespace mcp::text {
 
 bool valid_utf8(std::string_view bytes);
+// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
 // Unicode scalar values in valid UTF-8 text.
 std::size_t scalar_count(std::string_view utf8);
 // Canonical standard Base64 (RFC 4648 alphabet, "=" fill required, no stray bits); none when not.
