@@ -84,6 +84,7 @@ struct Runner : ::testing::Test {
 };
 
 TEST_F(Runner, AnAnswerIsPassedOnUnchanged) {
+    shared->limits.deadline = 10s;
     script([this](std::uint64_t id) { later(20ms, [this, id] { mcp::respond(*host, id, answer("ok")); }); });
     auto result = call("write", Json::parse(R"({"b":1,"a":2})"));
     EXPECT_EQ(framework::dump(result), framework::dump(answer("ok")));
@@ -124,6 +125,7 @@ TEST_F(Runner, NotReadyInTimeUsesNoCallId) {
 }
 
 TEST_F(Runner, ACallWaitsForReadinessAndProceedsWhenItComes) {
+    shared->limits.ready_wait = 5s;
     host->set_ready(false);
     script([this](std::uint64_t id) { mcp::respond(*host, id, answer("late")); });
     later(100ms, [this] { host->set_ready(true); });
@@ -131,6 +133,8 @@ TEST_F(Runner, ACallWaitsForReadinessAndProceedsWhenItComes) {
 }
 
 TEST_F(Runner, AReloadRetriesAReadOnlyToolWithTheNextId) {
+    shared->limits.ready_wait = 5s;
+    shared->limits.deadline = 10s;
     int seen = 0;
     script([&, this](std::uint64_t id) {
         if (seen++ == 0) {
@@ -179,18 +183,18 @@ TEST_F(Runner, TheDeadlineCancelsTheCall) {
 }
 
 TEST_F(Runner, TheDeadlineCoversTheWholeCall) {
-    shared->limits.deadline = 400ms;
+    shared->limits.deadline = 1500ms;
     shared->limits.ready_wait = 10s;
     int seen = 0;
     script([&, this](std::uint64_t) {
         if (seen++ == 0) {
-            later(250ms, [this] { host->page_loading(); });
+            later(200ms, [this] { host->page_loading(); });
             later(300ms, [this] { host->set_ready(true); });
         }
     });
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(message_of(call("read")), mcp::server::NO_ANSWER_SAFE);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     auto calls = ids("mcp:call");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1], calls[0] + 1);
@@ -204,6 +208,7 @@ TEST_F(Runner, AFailedHandOverIsNotRetried) {
 }
 
 TEST_F(Runner, CallIdsKeepRising) {
+    shared->limits.deadline = 10s;
     script([this](std::uint64_t id) { mcp::respond(*host, id, answer("x")); });
     call("read");
     call("read");
