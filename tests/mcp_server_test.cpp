@@ -391,3 +391,22 @@ TEST_F(Server, ForgetPortClearsTheFileUnlessTheSlotIsHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Server, ContinueIsSentBeforeTheBodyAndBrokenHeadsAreRefused) {
+    Client client(port);
+    client.send("POST /mcp HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer " + token +
+                "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                std::to_string(PING.size()) + "\r\n\r\n");
+    EXPECT_EQ(client.read().status, 100);
+    client.send(PING);
+    EXPECT_EQ(client.read().body, R"({"jsonrpc":"2.0","id":1,"result":{}})");
+
+    Client broken(port);
+    broken.send("POST /mcp HTTP/1.1\r\nHost " + host() + "\r\n\r\n");
+    EXPECT_EQ(broken.read().status, 400);
+    EXPECT_TRUE(broken.sees_close());
+}
+
+}  // namespace
