@@ -227,6 +227,10 @@ TEST(McpPending, AnswersReachOnlyWaitingCalls) {
     EXPECT_TRUE(pending.resolve(1, Json("a")));
     EXPECT_FALSE(pending.resolve(1, Json("b")));
     EXPECT_EQ(mcp_test::run(rt, replacement.wait()), Json("a"));
+    {
+        auto dropped = pending.add(2);
+    }
+    EXPECT_FALSE(pending.resolve(2, Json("late")));  // the runner gave up on it
     auto a = pending.add(3), b = pending.add(4);
     pending.clear();
     EXPECT_TRUE(a.closed());

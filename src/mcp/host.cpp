@@ -19,18 +19,19 @@ framework::awaitable<bool> host_ready(HostGate gate, std::chrono::steady_clock::
 
 ResultReceiver Pending::add(std::uint64_t id) {
     auto [sender, receiver] = framework::OneShot<framework::Json>::make(ex_);
-    framework::OneShot<framework::Json>::Sender replaced;
+    auto alive = std::make_shared<const bool>(true);
+    Entry replaced;
     {
         std::lock_guard lock(mutex_);
         auto& slot = senders_[id];
         replaced = std::move(slot);
-        slot = std::move(sender);
+        slot = Entry{std::move(sender), alive};
     }
-    return receiver;
+    return ResultReceiver(std::move(receiver), std::move(alive));
 }
 
 void Pending::remove(std::uint64_t id) {
-    framework::OneShot<framework::Json>::Sender dropped;
+    Entry dropped;
     std::lock_guard lock(mutex_);
     auto it = senders_.find(id);
     if (it == senders_.end()) return;
@@ -42,13 +43,14 @@ bool Pending::resolve(std::uint64_t id, framework::Json value) {
     std::lock_guard lock(mutex_);
     auto it = senders_.find(id);
     if (it == senders_.end()) return false;
-    auto sender = std::move(it->second);
+    auto entry = std::move(it->second);
     senders_.erase(it);
-    return sender.send(std::move(value));
+    if (entry.receiver.expired()) return false;
+    return entry.sender.send(std::move(value));
 }
 
 void Pending::clear() {
-    std::unordered_map<std::uint64_t, framework::OneShot<framework::Json>::Sender> dropped;
+    std::unordered_map<std::uint64_t, Entry> dropped;
     std::lock_guard lock(mutex_);
     dropped.swap(senders_);
 }

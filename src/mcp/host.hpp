@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -22,7 +23,24 @@ struct ToolCall {
 };
 framework::Json call_json(const ToolCall& call);
 
-using ResultReceiver = framework::OneShot<framework::Json>::Receiver;
+// The runner's end of one call's result. Pending sees whether it still exists, so an answer for a
+// call nobody waits for any more is known as dropped.
+class ResultReceiver {
+public:
+    ResultReceiver() = default;
+    ResultReceiver(framework::OneShot<framework::Json>::Receiver inner, std::shared_ptr<const bool> alive)
+        : inner_(std::move(inner)), alive_(std::move(alive)) {}
+    bool closed() const { return inner_.closed(); }
+    framework::awaitable<std::optional<framework::Json>> wait() { return inner_.wait(); }
+    framework::awaitable<std::optional<framework::Json>> wait_for(std::chrono::steady_clock::duration limit,
+                                                                  bool* timed_out = nullptr) {
+        return inner_.wait_for(limit, timed_out);
+    }
+
+private:
+    framework::OneShot<framework::Json>::Receiver inner_;
+    std::shared_ptr<const bool> alive_;
+};
 
 // A subscription to the executor's readiness flag.
 struct HostGate {
@@ -54,7 +72,11 @@ public:
 private:
     framework::asio::any_io_executor ex_;
     mutable std::mutex mutex_;
-    std::unordered_map<std::uint64_t, framework::OneShot<framework::Json>::Sender> senders_;
+    struct Entry {
+        framework::OneShot<framework::Json>::Sender sender;
+        std::weak_ptr<const bool> receiver;
+    };
+    std::unordered_map<std::uint64_t, Entry> senders_;
 };
 
 }  // namespace mcp::server
