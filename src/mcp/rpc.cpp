@@ -1,0 +1,281 @@
+#include "mcp/rpc.hpp"
+
+#include <algorithm>
+
+#include "mcp/text.hpp"
+
+namespace mcp::rpc {
+
+using framework::Json;
+
+const std::string_view INSTRUCTIONS =
+    "Korvane manages GİB e-Arşiv invoices for Turkish freelancers. Tools act on the company active in the Korvane "
+    "app unless they name another (company: an id or VKN/TCKN from list_companies); naming one never switches the "
+    "app. create_invoice and duplicate_invoice create unsigned drafts. A draft becomes a legal invoice once signed: "
+    "request_signing_sms has GİB text the user an SMS code, and sign_invoices signs with the code the user gives "
+    "you. Signing, deleting and changing company details work only while the user has allowed agent actions in "
+    "Korvane; otherwise those tools say so. Never sign without the user's code for that request. Dates are "
+    "DD/MM/YYYY. Tool messages are in Turkish; relay them to the user.";
+
+namespace {
+
+const char* PROTOCOL_VERSION_KEY = "io.modelcontextprotocol/protocolVersion";
+
+bool is_legacy(std::string_view v) {
+    return std::find(std::begin(LEGACY_VERSIONS), std::end(LEGACY_VERSIONS), v) != std::end(LEGACY_VERSIONS);
+}
+
+// Counts the nesting of arrays and objects outside strings; a cheap pass before the real parse.
+bool too_deep(std::string_view body) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (char c : body) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_DEPTH) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+Reply error(const Json& id, int code, std::string_view message, unsigned status,
+            std::optional<Json> data = std::nullopt) {
+    return {error_body(id, code, message, std::move(data)), status};
+}
+
+Json version_refusal(std::string_view requested) {
+    Json data = Json::object();
+    data["supported"] = supported_versions();
+    data["requested"] = std::string(requested);
+    return data;
+}
+
+const Json* member(const Json* object, const char* key) {
+    if (!object || !object->is_object()) return nullptr;
+    auto it = object->find(key);
+    return it == object->end() ? nullptr : &*it;
+}
+
+Outcome route_legacy(const Json& id, const std::string& method, const Json* params, const McpHeaders& headers,
+                     const RouteContext& context) {
+    if (method == "initialize") {
+        if (auto info = client_info(member(params, "clientInfo")); info && context.on_client) context.on_client(*info);
+        std::string answered = "2025-11-25";
+        if (auto asked = member(params, "protocolVersion"); asked && asked->is_string() && is_legacy(asked->get<std::string>()))
+            answered = asked->get<std::string>();
+        Json result = Json::object();
+        result["protocolVersion"] = answered;
+        result["capabilities"] = capabilities();
+        result["serverInfo"] = server_info(context.version);
+        result["instructions"] = std::string(INSTRUCTIONS);
+        return Reply{result_body(id, std::move(result)), 200};
+    }
+    std::string version = headers.protocol_version.value_or("2025-03-26");
+    if (version == MODERN_VERSION)
+        return error(id, -32602, "Missing io.modelcontextprotocol/protocolVersion in _meta", 400);
+    if (!is_legacy(version)) return error(id, -32600, "Unsupported protocol version", 400, version_refusal(version));
+    if (method == "ping") return Reply{result_body(id, Json::object()), 200};
+    if (method == "tools/list") {
+        Json result = Json::object();
+        result["tools"] = context.listed;
+        return Reply{result_body(id, std::move(result)), 200};
+    }
+    if (method == "tools/call") {
+        auto name = member(params, "name");
+        if (!name || !name->is_string()) return error(id, -32602, "Missing tool name", 200);
+        return call(id, name->get<std::string>(), params, false, context);
+    }
+    return error(id, -32601, "Method not found", 200);
+}
+
+}  // namespace
+
+Json result_body(const Json& id, Json result) {
+    Json body = Json::object();
+    body["jsonrpc"] = "2.0";
+    body["id"] = id;
+    body["result"] = std::move(result);
+    return body;
+}
+
+Json error_body(const Json& id, int code, std::string_view message, std::optional<Json> data) {
+    Json error = Json::object();
+    error["code"] = code;
+    error["message"] = std::string(message);
+    if (data) error["data"] = std::move(*data);
+    Json body = Json::object();
+    body["jsonrpc"] = "2.0";
+    body["id"] = id;
+    body["error"] = std::move(error);
+    return body;
+}
+
+Json tool_error(std::string_view message) {
+    Json inner = Json::object();
+    inner["message"] = std::string(message);
+    Json wrapper = Json::object();
+    wrapper["error"] = std::move(inner);
+    Json item = Json::object();
+    item["type"] = "text";
+    item["text"] = framework::dump(wrapper);
+    Json result = Json::object();
+    result["content"] = Json::array({std::move(item)});
+    result["isError"] = true;
+    return result;
+}
+
+Json server_info(const std::string& version) {
+    Json info = Json::object();
+    info["name"] = "korvane";
+    info["title"] = "Korvane";
+    info["version"] = version;
+    return info;
+}
+
+Json capabilities() {
+    Json tools = Json::object();
+    tools["listChanged"] = false;
+    Json caps = Json::object();
+    caps["tools"] = std::move(tools);
+    return caps;
+}
+
+Json supported_versions() {
+    Json list = Json::array({std::string(MODERN_VERSION)});
+    for (auto v : LEGACY_VERSIONS) list.push_back(std::string(v));
+    return list;
+}
+
+std::optional<ClientInfo> client_info(const Json* value) {
+    if (!value || !value->is_object()) return std::nullopt;
+    auto name = value->find("name");
+    if (name == value->end() || !name->is_string()) return std::nullopt;
+    ClientInfo info{name->get<std::string>(), ""};
+    auto version = value->find("version");
+    if (version != value->end() && version->is_string()) info.version = version->get<std::string>();
+    return info;
+}
+
+std::optional<std::string> decode_header_value(std::string_view t) {
+    constexpr std::string_view open = "=?base64?", close = "?=";
+    if (t.size() < 11 || t.substr(0, open.size()) != open || t.substr(t.size() - close.size()) != close)
+        return std::string(t);
+    auto decoded = text::base64_decode(t.substr(open.size(), t.size() - open.size() - close.size()));
+    if (!decoded || !text::valid_utf8(*decoded)) return std::nullopt;
+    return decoded;
+}
+
+Json cacheable(Json result) {
+    if (!result.is_object()) return result;
+    result["ttlMs"] = 300000;
+    result["cacheScope"] = "private";
+    return result;
+}
+
+Json complete(Json result, const std::string& version) {
+    if (!result.is_object()) return result;
+    result["resultType"] = "complete";
+    if (!result.contains("_meta")) result["_meta"] = Json::object();
+    auto& meta = result["_meta"];
+    if (meta.is_object()) meta["io.modelcontextprotocol/serverInfo"] = server_info(version);
+    return result;
+}
+
+Reply mismatch(const Json& id, std::string_view which) {
+    return error(id, -32020, "Header mismatch: " + std::string(which), 400);
+}
+
+Outcome call(const Json& id, const std::string& name, const Json* params, bool modern, const RouteContext& context) {
+    bool listed = false;
+    if (context.listed.is_array())
+        for (const auto& tool : context.listed) {
+            auto n = member(&tool, "name");
+            if (n && n->is_string() && n->get_ref<const std::string&>() == name) {
+                listed = true;
+                break;
+            }
+        }
+    if (!listed) return error(id, -32602, "Unknown tool: " + name, 200);
+    const Json* given = member(params, "arguments");
+    Json arguments = given ? *given : Json::object();
+    if (auto notes = context.notes.find(name); notes != context.notes.end()) {
+        auto found = inputs::problems(notes->second, arguments);
+        if (!found.empty()) {
+            Json result = inputs::invalid_input(found);
+            if (modern) result = complete(std::move(result), context.version);
+            return Reply{result_body(id, std::move(result)), 200};
+        }
+    }
+    return RunTool{name, id, std::move(arguments), modern};
+}
+
+Outcome route_modern(const Json& id, const std::string& method, const Json* params, const Json& meta,
+                     const McpHeaders& headers, const RouteContext& context) {
+    const Json& v = meta[PROTOCOL_VERSION_KEY];
+    if (!v.is_string()) return error(id, -32602, "protocolVersion must be a string", 400);
+    const auto& version = v.get_ref<const std::string&>();
+    if (version != MODERN_VERSION) return error(id, -32022, "Unsupported protocol version", 400, version_refusal(version));
+    if (!headers.protocol_version || *headers.protocol_version != version)
+        return mismatch(id, "MCP-Protocol-Version header does not match the request's protocolVersion");
+    if (!headers.method || *headers.method != method)
+        return mismatch(id, "Mcp-Method header does not match the request's method");
+    if (!meta.contains("io.modelcontextprotocol/clientCapabilities"))
+        return error(id, -32602, "Missing io.modelcontextprotocol/clientCapabilities in _meta", 400);
+    if (auto info = client_info(member(&meta, "io.modelcontextprotocol/clientInfo")); info && context.on_client)
+        context.on_client(*info);
+    if (method == "tools/list") {
+        Json result = Json::object();
+        result["tools"] = context.listed;
+        return Reply{result_body(id, complete(cacheable(std::move(result)), context.version)), 200};
+    }
+    if (method == "tools/call") {
+        auto name = member(params, "name");
+        if (!name || !name->is_string()) return error(id, -32602, "Missing tool name", 400);
+        const auto& wanted = name->get_ref<const std::string&>();
+        std::optional<std::string> given;
+        if (headers.name) given = decode_header_value(*headers.name);
+        if (!given || *given != wanted) return mismatch(id, "Mcp-Name header does not match the tool name");
+        return call(id, wanted, params, true, context);
+    }
+    if (method == "server/discover") {
+        Json result = Json::object();
+        result["supportedVersions"] = supported_versions();
+        result["capabilities"] = capabilities();
+        result["instructions"] = std::string(INSTRUCTIONS);
+        return Reply{result_body(id, complete(cacheable(std::move(result)), context.version)), 200};
+    }
+    return error(id, -32601, "Method not found", 404);
+}
+
+Outcome route(std::string_view body, const McpHeaders& headers, const RouteContext& context) {
+    const Json null_id;
+    if (too_deep(body)) return error(null_id, -32700, "Parse error", 400);
+    Json message = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (message.is_discarded()) return error(null_id, -32700, "Parse error", 400);
+    if (message.is_array()) return error(null_id, -32600, "Batch requests are not supported", 400);
+    if (!message.is_object()) return error(null_id, -32600, "Invalid request", 400);
+    auto method = message.find("method");
+    if (method == message.end() || !method->is_string()) {
+        if (message.contains("result") || message.contains("error")) return Accepted{};
+        return error(null_id, -32600, "Invalid request", 400);
+    }
+    const Json* params = member(&message, "params");
+    if (params && !params->is_object()) params = nullptr;
+    const Json* meta = member(params, "_meta");
+    if (meta && !meta->is_object()) meta = nullptr;
+    auto id = message.find("id");
+    if (id == message.end()) return Accepted{};
+    if (!id->is_number() && !id->is_string()) return error(null_id, -32600, "Invalid request id", 400);
+    const auto& name = method->get_ref<const std::string&>();
+    if (meta && meta->contains(PROTOCOL_VERSION_KEY)) return route_modern(*id, name, params, *meta, headers, context);
+    return route_legacy(*id, name, params, headers, context);
+}
+
+}  // namespace mcp::rpc

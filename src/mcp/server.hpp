@@ -1,0 +1,55 @@
+#pragma once
+// The listener on 127.0.0.1, the accept task, one task per HTTP/1.1 connection and the stop.
+#include <boost/asio/ip/tcp.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/json.hpp"
+#include "framework/result.hpp"
+#include "framework/runtime.hpp"
+#include "mcp/shared.hpp"
+
+namespace mcp::server {
+
+struct ServerOptions {
+    std::string token;
+    std::string version;
+    framework::Json tools;
+    std::shared_ptr<ToolHost> host;
+    std::uint16_t port = 0;
+    std::uint16_t ports = 10;
+    Limits limits;
+};
+
+class RunningServer {
+public:
+    RunningServer(std::shared_ptr<Shared> shared, framework::OneShot<bool>::Receiver done, std::uint16_t port)
+        : shared_(std::move(shared)), done_(std::move(done)), port_(port) {}
+    RunningServer(RunningServer&&) = default;
+    RunningServer& operator=(RunningServer&&) = default;
+
+    // The first port requested when this server started; mcp_start compares new requests with it.
+    std::uint16_t requested_port() const { return port_; }
+    std::uint16_t bound_port() const { return shared_->port; }
+    std::vector<ClientSeen> clients() const;
+    void set_tools(const framework::Json& tools);
+    const std::shared_ptr<Shared>& shared() const { return shared_; }
+
+    // Closes the listener and lets every connection finish the request it is answering.
+    static framework::awaitable<void> stop(RunningServer server);
+
+private:
+    std::shared_ptr<Shared> shared_;
+    framework::OneShot<bool>::Receiver done_;
+    std::uint16_t port_;
+};
+
+// The first port of [first, first + count) that binds on 127.0.0.1, or the last bind error.
+framework::Result<boost::asio::ip::tcp::acceptor> bind(framework::asio::any_io_executor ex, std::uint16_t first,
+                                                       std::uint16_t count);
+
+framework::Result<RunningServer> start(framework::asio::any_io_executor ex, ServerOptions options);
+
+}  // namespace mcp::server
