@@ -12,6 +12,7 @@
 #include "lib/mcp_view.hpp"
 #include "lib/process_args.hpp"
 #include "lib/router.hpp"
+#include "mcp/state.hpp"
 #include "quit/quit.hpp"
 #include "secrets/vault.hpp"
 #include "tray/tray.hpp"
@@ -67,12 +68,27 @@ framework::Result<void> setup(const AppHandle& app) {
     auto data_dir = app.app_data_dir();
     if (!data_dir) return framework::fail(data_dir.error());
 
-    // The menu reaches the MCP state through these two functions; until the MCP state joins the
-    // build it reads as registered with no settings stored.
+    mcp::Shell shell{
+        [app](const std::string& event, const framework::Json& payload) { return app.emit(event, payload); },
+        [app] { tray::refresh(app); },
+        [app](const mcp::Settings& s) {
+            background::settings_changed(app, background::McpSwitches{s.enabled, s.show_in_menu_bar});
+        },
+    };
+    auto state = std::make_shared<mcp::McpState>(*data_dir, app.runtime().executor(), std::move(shell));
+    app.manage(state);
+
     tray::Mcp mcp;
-    mcp.view = [] { return std::optional<tray::McpView>(tray::McpView{}); };
-    mcp.apply_settings = [](const tray::Settings&) -> framework::Result<void> {
-        return framework::fail("the MCP settings cannot be stored yet");
+    mcp.view = [state]() -> std::optional<tray::McpView> {
+        tray::McpView view;
+        if (auto s = state->settings())
+            view.settings = tray::Settings{s->enabled, s->allow_actions, s->port, s->show_in_menu_bar};
+        auto run = state->run_state();
+        view.run_state = tray::RunState{run.port, run.failed};
+        return view;
+    };
+    mcp.apply_settings = [state](const tray::Settings& s) {
+        return mcp::apply_settings(*state, mcp::Settings{s.enabled, s.allow_actions, s.port, s.show_in_menu_bar});
     };
     if (auto icon = tray::create(app, std::move(mcp)); !icon) return icon;
 
@@ -89,16 +105,24 @@ framework::Result<void> setup(const AppHandle& app) {
     return {};
 }
 
-void on_page_load(const framework::Window&, const framework::PageLoad&) {}
+// A page that starts loading is a new web UI: it is not ready for tool calls, and no call waiting
+// for the page it replaced can be answered any more.
+void on_page_load(const AppHandle& app, const framework::Window&, const framework::PageLoad& load) {
+    if (load.phase != framework::PageLoadPhase::Started) return;
+    if (auto* state = app.try_state<mcp::McpState>()) state->page_loading();
+}
 
 void on_run_event(const AppHandle& app, framework::RunEvent& event) {
     switch (event.kind) {
         case framework::RunEventKind::Exit:
+            if (auto* state = app.try_state<mcp::McpState>()) state->forget_port();
             break;
         case framework::RunEventKind::ExitRequested:
             quit::exit_requested(app, event.code, event.prevent);
             break;
         case framework::RunEventKind::Ready:
+            // A missing MCP state here is a defect of start-up.
+            (void)app.state<mcp::McpState>();
             background::settings_changed(app, mcp_switches(app));
             break;
         case framework::RunEventKind::Reopen:

@@ -198,7 +198,7 @@ public:
     Builder& facility(Facility f);
     Builder& facility_command(std::string name, FacilityCommand command);
     Builder& setup(std::function<Result<void>(const AppHandle&)> hook);
-    Builder& on_page_load(std::function<void(const Window&, const PageLoad&)> hook);
+    Builder& on_page_load(std::function<void(const AppHandle&, const Window&, const PageLoad&)> hook);
     // Returns false when the command is not one of the application's; the framework then fails
     // the call with command_not_found.
     Builder& invoke_handler(std::function<bool(const AppHandle&, Invocation)> handler);

@@ -306,7 +306,7 @@ Builder& Builder::setup(std::function<Result<void>(const AppHandle&)> hook) {
     impl_->setup = std::move(hook);
     return *this;
 }
-Builder& Builder::on_page_load(std::function<void(const Window&, const PageLoad&)> hook) {
+Builder& Builder::on_page_load(std::function<void(const AppHandle&, const Window&, const PageLoad&)> hook) {
     impl_->page_load = std::move(hook);
     return *this;
 }

@@ -56,7 +56,7 @@ struct App::Impl {
     std::vector<Facility> facilities;
     std::map<std::string, FacilityCommand> facility_commands;
     std::function<Result<void>(const AppHandle&)> setup;
-    std::function<void(const Window&, const PageLoad&)> page_load;
+    std::function<void(const AppHandle&, const Window&, const PageLoad&)> page_load;
     std::function<bool(const AppHandle&, Invocation)> invoke_handler;
     std::vector<std::string> argv;
     // The program's path when it started: an installed update replaces the file behind

@@ -218,7 +218,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (!impl.app->page_load) return;
     const char* uri = webkit_web_view_get_uri(view);
     Window window(&vd->handle, vd->label);
-    impl.app->page_load(window, PageLoad{event == WEBKIT_LOAD_STARTED ? PageLoadPhase::Started : PageLoadPhase::Finished,
+    impl.app->page_load(vd->handle, window, PageLoad{event == WEBKIT_LOAD_STARTED ? PageLoadPhase::Started : PageLoadPhase::Finished,
                                          uri ? uri : ""});
 }
 
@@ -231,7 +231,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
         if (impl.app->page_load) {
             Window window(&vd->handle, vd->label);
             const char* uri = webkit_web_view_get_uri(view);
-            impl.app->page_load(window, PageLoad{PageLoadPhase::Started, uri ? uri : ""});
+            impl.app->page_load(vd->handle, window, PageLoad{PageLoadPhase::Started, uri ? uri : ""});
         }
     }
     webkit_web_view_reload(view);
