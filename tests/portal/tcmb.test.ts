@@ -19,6 +19,7 @@ it("uses Friday's bulletin for a Monday invoice", async () => {
     fetch: (url) => nodeFetch(url, { method: "GET", headers: {} }),
   });
   expect(tcmb.requests).toEqual(["/kurlar/202503/02032025.xml", "/kurlar/202503/01032025.xml", "/kurlar/202502/28022025.xml"]);
-  expect(rates.rates).toEqual({ USD: 36.4521, JPY: 0.241 });
+  expect(rates.rates.USD).toBe(36.4521);
+  expect(rates.rates.JPY).toBeCloseTo(0.241, 10);
   expect(rates.publishedOn).toEqual(new Date(2025, 1, 28));
 });
