@@ -1,6 +1,6 @@
 // The application's one session manager, whose login also learns the portal identity, and the
 // query definitions under which the query cache keeps portal data.
-import { hashKey, queryOptions, type QueryClient } from "@tanstack/react-query";
+import { hashKey, queryOptions, type FetchQueryOptions, type QueryClient, type QueryKey } from "@tanstack/react-query";
 import { useMemo } from "react";
 import type { PortalClient, PortalSession } from "./client";
 import type { GibIdentity, PortalInvoiceRow } from "./commands";
@@ -196,13 +196,13 @@ export function cachedInvoiceRows(queryCache: QueryClient, account: AccountRef):
 }
 
 /** A detail still waiting in the queue as background work is taken out and fetched in the foreground. */
-export async function fetchQueryInForeground<T>(
+export async function fetchQueryInForeground<TData = unknown>(
   queryCache: QueryClient,
-  definition: { queryKey: readonly unknown[] } & Parameters<QueryClient["fetchQuery"]>[0],
-): Promise<T> {
+  definition: { queryKey: QueryKey },
+): Promise<TData> {
   const state = queryCache.getQueryState(definition.queryKey);
   if (state?.fetchStatus === "fetching" && state.data === undefined && waitingQueryKeys.has(hashKey(definition.queryKey))) {
     await queryCache.cancelQueries({ queryKey: definition.queryKey, exact: true });
   }
-  return queryCache.fetchQuery(definition) as Promise<T>;
+  return queryCache.fetchQuery(definition as FetchQueryOptions) as Promise<TData>;
 }
