@@ -1,0 +1,1 @@
+korvane_test(http_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_test.cpp LIBS korvane_framework PkgConfig::CURL)
