@@ -3,7 +3,9 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { createPortalClient, isZipData, type PortalSession } from "../../web/src/portal/client";
 import type { DraftInput } from "../../web/src/portal/commands";
 import { GibError } from "../../web/src/portal/errors";
-import { createGibRunner } from "../../web/src/portal/runner";
+import { QueryClient } from "@tanstack/react-query";
+import { closeGibSession, describeGibError } from "../../web/src/portal/catalog";
+import { createGibRunner, createPortalQueries } from "../../web/src/portal/runner";
 import type { AccountRef } from "../../web/src/portal/session-manager";
 import { nodeFetch } from "./node-fetch";
 import { MESSAGES, startPortalSimulator, type PortalSimulator } from "./simulator.mjs";
@@ -136,5 +138,44 @@ describe("runner against the simulator", () => {
     await runner.quit();
     expect(sim.openSessions("33333301")).toHaveLength(0);
     expect(stored).toEqual({});
+  });
+});
+
+describe("locked sessions and listing through the runner", () => {
+  it("offers closing a session left open elsewhere, and the retry then works", async () => {
+    await client().login("33333302", "2"); // a session of the same user in a browser
+    const { runner } = createGibRunner(client(), undefined, 0);
+    const ayse = account("33333302", "2");
+    const error = await runner.run(ayse, (s) => client().getUserInfo(s)).catch((e: unknown) => e);
+    expect(describeGibError(error)).toMatchObject({ code: "session-locked", action: "close-session" });
+    expect(await closeGibSession(error)).toBe(true);
+    expect(sim.openSessions("33333302")).toHaveLength(0);
+    expect((await runner.run(ayse, (s) => client().getUserInfo(s))).taxID).toBe("12345678901");
+    await runner.quit();
+  });
+
+  it("lists a range week by week through the query cache", async () => {
+    sim.addInvoice("33333301", { date: "08/01/2024", aliciUnvanAdSoyad: "Eski Müşteri" });
+    sim.addInvoice("33333301", { date: "17/01/2024", aliciUnvanAdSoyad: "Yeni Müşteri" });
+    const stored = new Map<string, string>();
+    const storage = {
+      getItem: (k: string) => stored.get(k) ?? null,
+      setItem: (k: string, v: string) => void stored.set(k, v),
+      removeItem: (k: string) => void stored.delete(k),
+    } as unknown as Storage;
+    const { runner } = createGibRunner(client(), undefined, 0);
+    const queries = createPortalQueries({ runner, client: client(), today: () => new Date(2024, 5, 1), storage: () => storage });
+    const cache = new QueryClient();
+    const me = account("33333301", "1");
+    const range = { start: "08/01/2024", end: "20/01/2024" };
+    const rows = await cache.fetchQuery(queries.invoicesQuery(me, range));
+    expect(rows.map((r) => r.aliciUnvanAdSoyad)).toEqual(["Yeni Müşteri", "Eski Müşteri"]);
+    expect(cache.getQueryData(queries.invoicesProgressKey(me, range))).toEqual({ done: 2, total: 2 });
+    expect(Object.keys(JSON.parse(stored.get("korvane-invoice-weeks:33333301")!))).toEqual(["15/01/2024", "08/01/2024"]);
+    const listCalls = () => sim.state.requests.filter((r) => r.name === "EARSIV_PORTAL_TASLAKLARI_GETIR").length;
+    const before = listCalls();
+    await cache.fetchQuery({ ...queries.invoicesQuery(me, { start: "09/01/2024", end: "19/01/2024" }) });
+    expect(listCalls()).toBe(before);
+    await runner.quit();
   });
 });

@@ -3,10 +3,9 @@
 import { fetch as frameworkFetch } from "@korvane/framework/http";
 import { createPortalClient, type PortalClient } from "./client";
 import { PORTAL_BASE_URL } from "./config";
-import type { FetchLike } from "./transport";
 
 export const portalClient: PortalClient = createPortalClient({
-  fetch: frameworkFetch as unknown as FetchLike,
+  fetch: frameworkFetch,
   baseUrl: PORTAL_BASE_URL,
 });
 
