@@ -1,6 +1,7 @@
 // The test transport of the web modules: plain node:http, because Node's own fetch neither sends a
 // Cookie header as given nor hands out every Set-Cookie. Headers go out exactly as the client set them.
 import http from "node:http";
+import https from "node:https";
 import type { FetchLike, HeadersLike, ResponseLike } from "../../web/src/portal/transport";
 
 class RawHeaders implements HeadersLike {
@@ -15,11 +16,20 @@ class RawHeaders implements HeadersLike {
   }
 }
 
-export const nodeFetch: FetchLike = (url, init) =>
+/** A transport over node:http, or node:https trusting `ca` for https URLs. */
+export function createNodeFetch({ ca }: { ca?: string } = {}): FetchLike {
+  return (url, init) => send(url, init, ca);
+}
+
+export const nodeFetch: FetchLike = createNodeFetch();
+
+const send = (url: string, init: Parameters<FetchLike>[1], ca: string | undefined) =>
   new Promise<ResponseLike>((resolve, reject) => {
     const target = new URL(url);
-    const request = http.request(
+    const secure = target.protocol === "https:";
+    const request = (secure ? https : http).request(
       {
+        ...(secure && ca ? { ca } : {}),
         host: target.hostname,
         port: target.port,
         path: target.pathname + target.search,

@@ -64,4 +64,5 @@ export function startPortalSimulator(options?: {
   taxpayers?: Record<string, object>;
   lockSessions?: boolean;
   rateLimit?: { max: number; windowMs: number; status?: number };
+  tls?: { cert: string; key: string };
 }): Promise<PortalSimulator>;

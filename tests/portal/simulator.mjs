@@ -4,6 +4,8 @@
 // directly; the command line starts it for manual runs and end-to-end tests.
 import { randomBytes, randomUUID } from "node:crypto";
 import http from "node:http";
+import https from "node:https";
+import { readFileSync } from "node:fs";
 import { storedZip } from "./zip.mjs";
 
 const LOGIN_PATH = "/earsiv-services/assos-login";
@@ -86,11 +88,12 @@ export function defaultTaxpayers() {
 /**
  * Starts the simulator.
  * @param {{ port?: number, accounts?: SimAccount[], taxpayers?: Record<string, object>, lockSessions?: boolean,
- *   rateLimit?: { max: number, windowMs: number, status?: number } }} [options]
+ *   rateLimit?: { max: number, windowMs: number, status?: number }, tls?: { cert: string, key: string } }} [options]
+ *   With `tls` (PEM texts) it speaks HTTPS, for clients that check certificates against a test CA.
  */
 export async function startPortalSimulator(options = {}) {
   const state = createState(options);
-  const server = http.createServer((req, res) => {
+  const listener = (req, res) => {
     const chunks = [];
     req.on("data", (chunk) => chunks.push(chunk));
     req.on("end", () => {
@@ -100,10 +103,11 @@ export async function startPortalSimulator(options = {}) {
         res.end(String(error?.stack ?? error));
       });
     });
-  });
+  };
+  const server = options.tls ? https.createServer(options.tls, listener) : http.createServer(listener);
   await new Promise((resolve) => server.listen(options.port ?? 0, "127.0.0.1", resolve));
   const address = /** @type {import("node:net").AddressInfo} */ (server.address());
-  const url = `http://127.0.0.1:${address.port}`;
+  const url = `${options.tls ? "https" : "http"}://127.0.0.1:${address.port}`;
   const sockets = new Set();
   server.on("connection", (socket) => {
     sockets.add(socket);
@@ -479,14 +483,19 @@ function handleDownload(state, req, res, query) {
   return send(res, 200, zip, { "content-type": "application/zip" });
 }
 
-// node tests/portal/simulator.mjs [--port N]
+// node tests/portal/simulator.mjs [--port N] [--tcmb-port N] [--tls-cert FILE --tls-key FILE]
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const at = process.argv.indexOf("--port");
-  const port = at > 0 ? Number(process.argv[at + 1]) : 0;
-  const sim = await startPortalSimulator({ port });
+  const arg = (name) => {
+    const at = process.argv.indexOf(name);
+    return at > 0 ? process.argv[at + 1] : undefined;
+  };
+  const port = Number(arg("--port") ?? 0);
+  const certFile = arg("--tls-cert");
+  const keyFile = arg("--tls-key");
+  const tls = certFile && keyFile ? { cert: readFileSync(certFile, "utf8"), key: readFileSync(keyFile, "utf8") } : undefined;
+  const sim = await startPortalSimulator({ port, ...(tls ? { tls } : {}) });
   const { startTcmbSimulator } = await import("./tcmb.mjs");
-  const at2 = process.argv.indexOf("--tcmb-port");
-  const tcmb = await startTcmbSimulator({ port: at2 > 0 ? Number(process.argv[at2 + 1]) : 0 });
+  const tcmb = await startTcmbSimulator({ port: Number(arg("--tcmb-port") ?? 0) });
   process.stdout.write(`PORTAL_URL=${sim.url}\nTCMB_URL=${tcmb.url}\n`);
   const stop = async () => {
     await Promise.all([sim.close(), tcmb.close()]);
