@@ -8,10 +8,21 @@ import { createPortalClient } from "../../web/src/portal/client";
 import { createNodeFetch } from "./node-fetch";
 import { startPortalSimulator, type PortalSimulator } from "./simulator.mjs";
 
+// The certificate is made with the openssl command (Debian package "openssl").
+const hasOpenssl = (() => {
+  try {
+    execFileSync("openssl", ["version"], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+})();
+
 let dir: string;
 let sim: PortalSimulator;
 let cert: string;
 beforeAll(async () => {
+  if (!hasOpenssl) return;
   dir = mkdtempSync(join(tmpdir(), "korvane-sim-tls-"));
   execFileSync("openssl", [
     "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
@@ -22,11 +33,12 @@ beforeAll(async () => {
   sim = await startPortalSimulator({ tls: { cert, key: readFileSync(join(dir, "key.pem"), "utf8") } });
 });
 afterAll(async () => {
+  if (!hasOpenssl) return;
   await sim.close();
   rmSync(dir, { recursive: true, force: true });
 });
 
-it("logs in over HTTPS with the test CA and refuses without it", async () => {
+it.skipIf(!hasOpenssl)("logs in over HTTPS with the test CA and refuses without it", async () => {
   expect(sim.url.startsWith("https://127.0.0.1:")).toBe(true);
   const trusted = createPortalClient({ fetch: createNodeFetch({ ca: cert }), baseUrl: sim.url });
   const session = await trusted.login("33333301", "1");
