@@ -74,6 +74,8 @@ struct Transfer {
     std::deque<Bytes> chunks;
     std::size_t buffered = 0;
     Clock::time_point last_activity;
+    curl_off_t last_sent = 0;
+    curl_off_t last_received = 0;
     std::function<void(Result<ResponseMeta>)> on_meta;
     std::function<void(Result<BodyChunk>)> on_chunk;
     bool dirty = false;
@@ -128,6 +130,17 @@ struct Client::Impl {
             t->meta.headers.push_back({std::string(line.substr(0, colon)), trim(line.substr(colon + 1))});
         }
         return size * count;
+    }
+
+    // Bytes moving either way count as life, so a slow upload of a large body is not a stall.
+    static int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+        auto* t = static_cast<Transfer*>(user);
+        if (received != t->last_received || sent != t->last_sent) {
+            t->last_received = received;
+            t->last_sent = sent;
+            t->last_activity = Clock::now();
+        }
+        return 0;
     }
 
     static size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -227,6 +240,9 @@ struct Client::Impl {
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::on_body);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
 
         bool has_expect = false;
         for (const auto& h : t.request.headers) {
