@@ -110,6 +110,16 @@ describe("portal client against the simulator", () => {
     expect((await failure(client().login("33333301", "1"))).code).toBe(code);
   });
 
+  it("refuses a form whose fields stray from the portal's order", async () => {
+    const response = await nodeFetch(`${sim.url}/earsiv-services/assos-login`, {
+      method: "POST",
+      headers: { "content-type": "application/x-www-form-urlencoded;charset=UTF-8", Referer: `${sim.url}/intragiris.html` },
+      body: "assoscmd=anologin&userid=33333301&rtype=json&sifre=1&sifre2=1&parola=1&",
+    });
+    expect(response.status).toBe(400);
+    expect(await response.text()).toMatch(/^simulator: form fields/);
+  });
+
   it("refuses a wrong password and a second open session", async () => {
     expect((await failure(client().login("33333301", "x"))).code).toBe("auth");
     const first = await client().login("33333301", "1");

@@ -42,6 +42,53 @@ function portalError(text) {
   return { error: "1", messages: [{ type: "2", text }] };
 }
 
+// The portal's pages send their forms in one fixed order; a client that strays from it is told so
+// with a 400 instead of being served, so that tests catch it.
+const FORM_FIELDS = {
+  anologin: ["assoscmd", "rtype", "userid", "sifre", "sifre2", "parola"],
+  logout: ["assoscmd", "rtype", "token"],
+  dispatch: ["cmd", "callid", "pageName", "token", "jp"],
+};
+
+const DRAFT_MEMBERS = [
+  "faturaUuid", "belgeNumarasi", "faturaTarihi", "saat", "paraBirimi", "dovzTLkur", "faturaTipi", "hangiTip",
+  "vknTckn", "aliciUnvan", "aliciAdi", "aliciSoyadi", "binaAdi", "binaNo", "kapiNo", "kasabaKoy", "vergiDairesi",
+  "ulke", "bulvarcaddesokak", "irsaliyeNumarasi", "irsaliyeTarihi", "mahalleSemtIlce", "sehir", "postaKodu", "tel",
+  "fax", "eposta", "websitesi", "iadeTable", "ihracKayitliKarsiBelgeNo", "yatirimTesvikNumarasi",
+  "yatirimTesvikTarihi", "vergiCesidi", "malHizmetTable", "tip", "matrah", "malhizmetToplamTutari", "toplamIskonto",
+  "hesaplanankdv", "vergilerToplami", "vergilerDahilToplamTutar", "odenecekTutar", "not", "siparisNumarasi",
+  "siparisTarihi", "fisNo", "fisTarihi", "fisSaati", "fisTipi", "zRaporNo", "okcSeriNo",
+];
+
+const LINE_MEMBERS = [
+  "malHizmet", "miktar", "birim", "birimFiyat", "fiyat", "iskontoOrani", "iskontoTutari", "iskontoNedeni",
+  "malHizmetTutari", "kdvOrani", "vergiOrani", "kdvTutari", "vergininKdvTutari", "ozelMatrahTutari",
+  "hesaplananotvtevkifatakatkisi", "gtip",
+];
+
+const sameList = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+
+/** What is wrong with a request's form, or undefined when it is what the portal's pages send. */
+function formProblem(req, kind, body) {
+  if (!String(req.headers["content-type"] ?? "").startsWith("application/x-www-form-urlencoded")) {
+    return "content-type is not a form";
+  }
+  const form = parseForm(body);
+  const fields = [...form.keys()];
+  const expected = kind === "dispatch" ? FORM_FIELDS.dispatch : FORM_FIELDS[form.get("assoscmd") ?? ""];
+  if (expected && !sameList(fields, expected)) return `form fields ${fields.join(",")} instead of ${expected.join(",")}`;
+  const referer = String(req.headers.referer ?? "");
+  const page = kind === "dispatch" ? "/index.jsp" : "/intragiris.html";
+  if (!referer.endsWith(page)) return `Referer ${referer} does not name ${page}`;
+  if (kind === "dispatch" && form.get("cmd") === "EARSIV_PORTAL_FATURA_OLUSTUR") {
+    const draft = parseParams(form) ?? {};
+    if (!sameList(Object.keys(draft), DRAFT_MEMBERS)) return "draft members out of order";
+    const lines = Array.isArray(draft.malHizmetTable) ? draft.malHizmetTable : [];
+    if (lines.some((line) => !sameList(Object.keys(line ?? {}), LINE_MEMBERS))) return "line members out of order";
+  }
+  return undefined;
+}
+
 function parseForm(body) {
   // The portal reads "+" as a space and %XX as UTF-8, as every HTML form does.
   return new URLSearchParams(body);
@@ -260,6 +307,10 @@ async function handle(state, req, res, body) {
   if (state.maintenance) return send(res, 200, MAINTENANCE_PAGE);
   if (rateLimited(state)) {
     return send(res, state.rateLimit.status ?? 503, "Service Unavailable", { "content-type": "text/plain" });
+  }
+  if ((kind === "login" || kind === "dispatch") && req.method === "POST") {
+    const problem = formProblem(req, kind, body);
+    if (problem) return send(res, 400, `simulator: ${problem}`, { "content-type": "text/plain" });
   }
   if (kind === "login" && req.method === "POST") return handleLogin(state, req, res, form);
   if (kind === "dispatch" && req.method === "POST") return handleDispatch(state, req, res, form);
