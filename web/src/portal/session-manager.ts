@@ -105,8 +105,10 @@ export function createSessionManager(portal: SessionPortal, options: SessionMana
     });
   }
 
-  async function storeSession(key: string, session: PortalSession): Promise<void> {
-    (await storedSessions()).set(key, session);
+  // Only called after the account's leftover was looked up, so the stored map is in memory and
+  // the change lands before anything that could remove it again.
+  function storeSession(key: string, session: PortalSession): void {
+    (stored ??= new Map()).set(key, session);
     queueWrite(key, session);
   }
 
@@ -173,7 +175,7 @@ export function createSessionManager(portal: SessionPortal, options: SessionMana
       session = await portal.login(username, password);
     }
     leftoverEnded.delete(account.key);
-    void storeSession(account.key, session);
+    storeSession(account.key, session);
     if (quitting) {
       try {
         await portal.logout(session);
