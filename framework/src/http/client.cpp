@@ -183,8 +183,13 @@ struct Client::Impl {
         if (t->on_meta && (t->headers_complete || t->finished)) {
             auto done = std::move(t->on_meta);
             t->on_meta = nullptr;
-            if (t->headers_complete) done(t->meta);
-            else done(fail(t->error.value_or("connection closed before a reply")));
+            if (t->headers_complete) {
+                done(t->meta);
+            } else {
+                erase(t->id);  // no reply, so no body will ever be asked for
+                done(fail(t->error.value_or("connection closed before a reply")));
+                return;
+            }
         }
         if (!t->on_chunk) return;
         if (!t->chunks.empty()) {
