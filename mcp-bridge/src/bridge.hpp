@@ -1,0 +1,85 @@
+#pragma once
+// The bridge between an agent client's stdio and the main program's MCP endpoint: one `Bridge`
+// per process, shared by the main thread and every worker thread.
+
+#include "http.hpp"
+#include "json_text.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace bridge {
+
+// The fixed windows of the program; tests build a `Bridge` with shorter ones.
+struct Timing {
+    std::chrono::milliseconds wait{15000};           // how long a request waits for a start
+    std::chrono::milliseconds launch_window{60000};  // how long one launch counts
+    std::chrono::milliseconds poll{250};
+    HttpTimeouts http;
+};
+
+// What mcp.json says; every problem reads as "no endpoint, enabled not given".
+struct StateRead {
+    std::optional<Endpoint> endpoint;
+    std::optional<bool> enabled;
+};
+
+struct Flight {
+    int stream = -1;  // duplicate of the current attempt's socket, so the main thread can cut it
+    bool cancelled = false;
+};
+
+// True when the main program runs or was started.
+using Launcher = std::function<bool()>;
+
+// One of the three delivery failure texts.
+struct DeliveryError {
+    std::string text;
+};
+using Delivery = std::variant<Reply, DeliveryError>;
+
+struct Bridge {
+    std::optional<std::filesystem::path> state_dir;
+    Launcher launcher;
+    Timing timing;
+
+    std::mutex version_mutex;
+    std::optional<std::string> negotiated_version;
+
+    std::mutex launch_mutex;
+    std::optional<std::chrono::steady_clock::time_point> last_launch;
+
+    std::mutex flights_mutex;
+    std::map<std::string, Flight> flights;
+
+    // The line to write for one message, or nothing (notifications, client answers,
+    // cancellations, cancelled requests).
+    std::optional<Json> forward(const Json& message);
+    bool is_cancelled(const std::string& key);
+    StateRead state() const;
+    // One HTTP attempt for the request under `key`, registered in the in-flight table.
+    Outcome send(const Headers& extra, const std::string& body, const std::string& key, const Endpoint& endpoint);
+    // The first attempt, then starting the main program and waiting for it.
+    Delivery deliver(const Headers& extra, const std::string& body, const std::string& key);
+};
+
+// The bridge as the program runs it: state directory from the environment, launcher for the
+// install directory of this executable.
+std::shared_ptr<Bridge> new_bridge();
+
+inline constexpr const char* lost_text =
+    "Korvane’yla bağlantı yanıt gelmeden koptu. İşlemin yapılıp yapılmadığını Korvane’da kontrol et.";
+inline constexpr const char* unreachable_text =
+    "Korvane’ya bağlanılamadı. Korvane’yı aç ve MCP bölümünde MCP sunucusunu aç.";
+inline constexpr const char* mcp_off_text = "Korvane’da MCP kapalı. Korvane › MCP’den aç.";
+
+Json error_reply(const Json& id, const std::string& message);
+
+}  // namespace bridge

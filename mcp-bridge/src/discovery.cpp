@@ -1,0 +1,116 @@
+#include "discovery.hpp"
+
+#include "utf8.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace bridge {
+namespace {
+
+constexpr const char* identifier = "com.melvot.korvane";
+
+const char* non_empty(const char* value) { return value && *value ? value : nullptr; }
+
+bool fits_port(const Json& port) {
+    if (port.is_number_unsigned()) return port.get<std::uint64_t>() <= 65535;
+    if (port.is_number_integer()) {
+        auto value = port.get<std::int64_t>();
+        return value >= 0 && value <= 65535;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> state_dir_from(const Getenv& getenv_fn) {
+    // An empty KORVANE_MCP_DIR would otherwise mean the working directory, which an agent client
+    // picks: a mcp.json planted there could send the token to any port.
+    if (const char* dir = non_empty(getenv_fn("KORVANE_MCP_DIR"))) return std::filesystem::path(dir);
+    if (const char* data = non_empty(getenv_fn("XDG_DATA_HOME"))) return std::filesystem::path(data) / identifier;
+    if (const char* home = non_empty(getenv_fn("HOME"))) {
+        return std::filesystem::path(home) / ".local" / "share" / identifier;
+    }
+    return std::nullopt;
+}
+
+StateRead read_state_text(std::string_view text) {
+    if (!valid_utf8(text)) return {};
+    std::optional<Json> parsed = parse_json(text);
+    if (!parsed || !parsed->is_object()) return {};
+    const Json& state = *parsed;
+    StateRead read;
+    auto port = state.find("port");
+    auto token = state.find("token");
+    if (port != state.end() && fits_port(*port) && token != state.end() && token->is_string()) {
+        read.endpoint = Endpoint{static_cast<std::uint16_t>(port->get<std::uint64_t>()), token->get<std::string>()};
+    }
+    auto settings = state.find("settings");
+    if (settings != state.end() && settings->is_object()) {
+        auto enabled = settings->find("enabled");
+        if (enabled != settings->end() && enabled->is_boolean()) read.enabled = enabled->get<bool>();
+    }
+    return read;
+}
+
+StateRead read_state_file(const std::optional<std::filesystem::path>& dir) {
+    if (!dir) return {};
+    std::ifstream in(*dir / "mcp.json", std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return {};
+    return read_state_text(text.str());
+}
+
+std::optional<std::filesystem::path> installed_korvane(const std::filesystem::path& executable) {
+    std::error_code error;
+    auto real = std::filesystem::canonical(executable, error);
+    if (error || !real.has_parent_path()) return std::nullopt;
+    auto korvane = std::filesystem::canonical(real.parent_path() / "Korvane", error);
+    if (error || !std::filesystem::is_regular_file(korvane, error)) return std::nullopt;
+    return korvane;
+}
+
+StateRead Bridge::state() const { return read_state_file(state_dir); }
+
+Delivery Bridge::deliver(const Headers& extra, const std::string& body, const std::string& key) {
+    // Returns the delivery when an attempt settled it, nothing when nothing answered.
+    auto attempt = [&](const StateRead& read) -> std::optional<Delivery> {
+        if (!read.endpoint) return std::nullopt;
+        Outcome outcome = send(extra, body, key, *read.endpoint);
+        if (auto* reply = std::get_if<Reply>(&outcome)) return Delivery{std::move(*reply)};
+        // A lost attempt is never repeated: the main program may have carried it out.
+        if (std::holds_alternative<Lost>(outcome)) return Delivery{DeliveryError{lost_text}};
+        return std::nullopt;
+    };
+
+    StateRead read = state();
+    if (auto done = attempt(read)) return std::move(*done);
+    if (read.enabled == false) return DeliveryError{mcp_off_text};
+
+    {
+        std::lock_guard lock(launch_mutex);
+        auto now = std::chrono::steady_clock::now();
+        if (last_launch && now - *last_launch < timing.wait) {
+            // Another request started the main program a moment ago: wait for that start.
+        } else if (last_launch && now - *last_launch < timing.launch_window) {
+            return DeliveryError{unreachable_text};
+        } else {
+            if (!launcher || !launcher()) return DeliveryError{unreachable_text};
+            last_launch = std::chrono::steady_clock::now();
+        }
+    }
+
+    auto deadline = std::chrono::steady_clock::now() + timing.wait;
+    for (;;) {
+        if (std::chrono::steady_clock::now() >= deadline || is_cancelled(key)) return DeliveryError{unreachable_text};
+        std::this_thread::sleep_for(timing.poll);
+        read = state();
+        if (auto done = attempt(read)) return std::move(*done);
+        if (read.enabled == false) return DeliveryError{mcp_off_text};
+    }
+}
+
+}  // namespace bridge

@@ -1,0 +1,193 @@
+#include "listener.hpp"
+
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace bridge {
+namespace {
+
+constexpr std::string_view listen_state = "0A";
+
+std::vector<std::string_view> fields_of(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        std::size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+        if (end > at) fields.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
+template <typename Number>
+std::optional<Number> number(std::string_view text, int base) {
+    Number value{};
+    if (text.empty()) return std::nullopt;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The kernel prints each 32-bit word of an address in host byte order; copying the word back
+// into memory gives the address bytes in network order.
+std::optional<std::vector<unsigned char>> address_bytes(std::string_view hex) {
+    if (hex.size() != 8 && hex.size() != 32) return std::nullopt;
+    std::vector<unsigned char> bytes;
+    for (std::size_t at = 0; at < hex.size(); at += 8) {
+        auto word = number<std::uint32_t>(hex.substr(at, 8), 16);
+        if (!word) return std::nullopt;
+        std::array<unsigned char, 4> part{};
+        std::memcpy(part.data(), &*word, 4);
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+}
+
+bool takes_ipv4_loopback(const std::vector<unsigned char>& address) {
+    static const std::vector<unsigned char> loopback{127, 0, 0, 1}, any{0, 0, 0, 0};
+    if (address.size() == 4) return address == loopback || address == any;
+    if (address.size() != 16) return false;
+    if (std::all_of(address.begin(), address.end(), [](unsigned char b) { return b == 0; })) return true;
+    static const std::vector<unsigned char> mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (!std::equal(mapped.begin(), mapped.end(), address.begin())) return false;
+    std::vector<unsigned char> v4(address.begin() + 12, address.end());
+    return v4 == loopback || v4 == any;
+}
+
+std::optional<std::string> read_table(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
+// One dump of the listening TCP sockets of one address family; false when it fails.
+bool dump_listeners(int family, std::vector<Listener>& into) {
+    int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return false;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.request.sdiag_family = static_cast<__u8>(family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = 1U << TCP_LISTEN;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+        ::close(fd);
+        return false;
+    }
+    alignas(nlmsghdr) char buffer[32768];
+    for (;;) {
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        auto* header = reinterpret_cast<nlmsghdr*>(buffer);
+        int left = static_cast<int>(got);
+        for (; NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+            if (header->nlmsg_type == NLMSG_DONE) {
+                ::close(fd);
+                return true;
+            }
+            if (header->nlmsg_type == NLMSG_ERROR) {
+                ::close(fd);
+                return false;
+            }
+            const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+            Listener listener;
+            const auto* source = reinterpret_cast<const unsigned char*>(socket->id.idiag_src);
+            listener.address.assign(source, source + (family == AF_INET ? 4 : 16));
+            listener.port = ntohs(socket->id.idiag_sport);
+            listener.uid = socket->idiag_uid;
+            into.push_back(std::move(listener));
+        }
+    }
+    ::close(fd);
+    return false;
+}
+
+}  // namespace
+
+std::vector<Listener> listeners_in_table(std::string_view table) {
+    std::vector<Listener> listeners;
+    std::size_t at = table.find('\n');  // the first line holds the column titles
+    while (at != std::string_view::npos && at < table.size()) {
+        std::size_t start = at + 1;
+        at = table.find('\n', start);
+        auto fields = fields_of(table.substr(start, at == std::string_view::npos ? at : at - start));
+        if (fields.size() < 8 || fields[3] != listen_state) continue;
+        std::string_view local = fields[1];
+        std::size_t colon = local.find(':');
+        if (colon == std::string_view::npos) continue;
+        auto port = number<std::uint16_t>(local.substr(colon + 1), 16);
+        auto address = address_bytes(local.substr(0, colon));
+        auto uid = number<unsigned>(fields[7], 10);
+        if (!port || !address || !uid) continue;
+        listeners.push_back(Listener{std::move(*address), *port, *uid});
+    }
+    return listeners;
+}
+
+std::optional<std::vector<Listener>> kernel_listeners() {
+    std::vector<Listener> listeners;
+    if (!dump_listeners(AF_INET, listeners)) return std::nullopt;
+    std::vector<Listener> ipv6;
+    if (dump_listeners(AF_INET6, ipv6)) {
+        listeners.insert(listeners.end(), ipv6.begin(), ipv6.end());
+    } else if (auto tcp6 = read_table("/proc/net/tcp6")) {
+        ipv6 = listeners_in_table(*tcp6);
+        listeners.insert(listeners.end(), ipv6.begin(), ipv6.end());
+    }  // else a kernel without IPv6, which hides no listener there
+    return listeners;
+}
+
+std::optional<std::vector<Listener>> proc_listeners() {
+    auto tcp = read_table("/proc/net/tcp");
+    if (!tcp) return std::nullopt;
+    auto listeners = listeners_in_table(*tcp);
+    if (auto tcp6 = read_table("/proc/net/tcp6")) {
+        auto ipv6 = listeners_in_table(*tcp6);
+        listeners.insert(listeners.end(), ipv6.begin(), ipv6.end());
+    }
+    return listeners;
+}
+
+bool listener_owned_by(const std::vector<Listener>& listeners, std::uint16_t port, unsigned uid) {
+    bool any = false;
+    for (const auto& listener : listeners) {
+        if (listener.port != port || !takes_ipv4_loopback(listener.address)) continue;
+        if (listener.uid != uid) return false;
+        any = true;
+    }
+    return any;
+}
+
+bool loopback_listener_is_ours(std::uint16_t port) {
+    auto listeners = kernel_listeners();
+    if (!listeners) listeners = proc_listeners();
+    return listeners && listener_owned_by(*listeners, port, static_cast<unsigned>(::geteuid()));
+}
+
+}  // namespace bridge

@@ -1,0 +1,58 @@
+import * as stylex from "@stylexjs/stylex";
+
+/** The look shared by every text-like control: inputs, text areas, OTP cells, select triggers, the date field. */
+export const controlStyles = stylex.create({
+  base: {
+    borderWidth: 1,
+    borderStyle: "solid",
+    borderColor: {
+      default: "var(--input)",
+      ":hover": {
+        default: null,
+        "@media (hover: hover)": "var(--input-hover, color-mix(in srgb, var(--input) 80%, var(--foreground)))",
+      },
+      ":focus-visible": "var(--ring)",
+    },
+    backgroundColor: "var(--input-background, transparent)",
+    color: "var(--foreground)",
+    fontSize: ".875rem",
+    lineHeight: "1.25rem",
+    outline: "none",
+    boxShadow: { default: null, ":focus-visible": "0 0 0 1px var(--ring)" },
+    transitionProperty: "border-color, background-color, color",
+    transitionDuration: { default: ".15s", ":focus-visible": "0s", "@media (prefers-reduced-motion: reduce)": "0s" },
+    transitionTimingFunction: "cubic-bezier(.2, 0, 0, 1)",
+    "::placeholder": { color: "var(--muted-foreground)" },
+  },
+  // Focus shown while anything inside has focus (composite controls such as the date field).
+  focusWithin: {
+    borderColor: {
+      default: "var(--input)",
+      ":hover": {
+        default: null,
+        "@media (hover: hover)": "var(--input-hover, color-mix(in srgb, var(--input) 80%, var(--foreground)))",
+      },
+      ":focus-within": "var(--ring)",
+    },
+    boxShadow: { default: null, ":focus-within": "0 0 0 1px var(--ring)" },
+  },
+  invalid: {
+    borderColor: "var(--destructive)",
+    boxShadow: {
+      default: "0 0 0 3px color-mix(in srgb, var(--destructive) 20%, transparent)",
+      ":focus-visible": "0 0 0 1px var(--destructive)",
+      ":focus-within": "0 0 0 1px var(--destructive)",
+    },
+  },
+  disabled: {
+    backgroundColor: "var(--muted)",
+    opacity: 0.5,
+    cursor: "not-allowed",
+    pointerEvents: "none",
+  },
+});
+
+/** `aria-invalid` counts when present and not the text "false". */
+export function isAriaInvalid(value: unknown): boolean {
+  return value !== undefined && value !== null && value !== false && String(value) !== "false";
+}

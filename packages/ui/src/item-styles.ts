@@ -1,0 +1,30 @@
+import * as stylex from "@stylexjs/stylex";
+
+/** The row shared by menu, select, combobox and command items. */
+export const itemStyles = stylex.create({
+  row: {
+    position: "relative",
+    display: "flex",
+    alignItems: "center",
+    gap: ".5rem",
+    fontSize: ".875rem",
+    lineHeight: "1.25rem",
+    paddingBlock: ".375rem",
+    paddingInline: ".5rem",
+    borderRadius: "calc(var(--radius) - 4px)",
+    cursor: "default",
+    userSelect: "none",
+    outline: "none",
+  },
+  highlighted: { backgroundColor: "var(--accent)", color: "var(--accent-foreground)" },
+  disabled: { opacity: 0.5, pointerEvents: "none" },
+  check: {
+    position: "absolute",
+    display: "flex",
+    alignItems: "center",
+    justifyContent: "center",
+    width: "1rem",
+    height: "1rem",
+  },
+  shortcut: { marginInlineStart: "auto" },
+});

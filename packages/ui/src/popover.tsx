@@ -1,0 +1,83 @@
+import * as stylex from "@stylexjs/stylex";
+import { Popover as PopoverPrimitive } from "@base-ui/react/popover";
+import type { ComponentProps } from "react";
+import { POPUP_STYLES, popupTransitionStyles, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
+import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
+
+interface Styled {
+  className?: string;
+  style?: StyleEntry;
+}
+
+const styles = stylex.create({
+  content: { display: "flex", flexDirection: "column", gap: ".75rem", padding: ".75rem", width: "18rem" },
+  header: { display: "flex", flexDirection: "column", gap: ".25rem", fontSize: ".875rem" },
+  title: { fontSize: ".875rem", fontWeight: 500, fontFamily: "inherit", margin: 0 },
+  description: { color: "var(--muted-foreground)", fontFamily: "inherit", margin: 0 },
+});
+
+export const Popover = (props: ComponentProps<typeof PopoverPrimitive.Root>) => <PopoverPrimitive.Root {...props} />;
+export const PopoverTrigger = PopoverPrimitive.Trigger;
+
+export interface PopoverContentProps extends Omit<ComponentProps<typeof PopoverPrimitive.Popup>, "className" | "style">, Styled {
+  anchor?: ComponentProps<typeof PopoverPrimitive.Positioner>["anchor"];
+  side?: PopupSide;
+  align?: PopupAlign;
+  sideOffset?: number;
+  alignOffset?: number;
+}
+
+export function PopoverContent({
+  anchor,
+  side = "bottom",
+  align = "center",
+  sideOffset = 4,
+  alignOffset = 0,
+  className,
+  style,
+  ...props
+}: PopoverContentProps) {
+  const placement = useStablePlacement(side, align);
+  return (
+    <PopoverPrimitive.Portal>
+      <PopoverPrimitive.Positioner
+        ref={placement.ref}
+        anchor={anchor}
+        side={placement.side}
+        align={placement.align}
+        {...(placement.collisionAvoidance ? { collisionAvoidance: placement.collisionAvoidance } : {})}
+        sideOffset={sideOffset}
+        alignOffset={alignOffset}
+        {...sx(POPUP_STYLES.positioner)}
+      >
+        <PopoverPrimitive.Popup
+          data-slot="popover-content"
+          {...props}
+          className={(state) =>
+            sx(
+              POPUP_STYLES.surface,
+              styles.content,
+              popupTransitionStyles(state.transitionStatus),
+              classNameStyle(className),
+              style,
+            ).className ?? ""
+          }
+        />
+      </PopoverPrimitive.Positioner>
+    </PopoverPrimitive.Portal>
+  );
+}
+
+export function PopoverHeader({ className, style, ...props }: Omit<ComponentProps<"div">, "className" | "style"> & Styled) {
+  return <div data-slot="popover-header" {...props} {...sx(styles.header, classNameStyle(className), style)} />;
+}
+
+export function PopoverTitle({ className, style, ...props }: Omit<ComponentProps<typeof PopoverPrimitive.Title>, "className" | "style"> & Styled) {
+  return <PopoverPrimitive.Title data-slot="popover-title" {...props} {...sx(styles.title, classNameStyle(className), style)} />;
+}
+
+export function PopoverDescription({ className, style, ...props }: Omit<ComponentProps<typeof PopoverPrimitive.Description>, "className" | "style"> & Styled) {
+  return (
+    <PopoverPrimitive.Description data-slot="popover-description" {...props} {...sx(styles.description, classNameStyle(className), style)} />
+  );
+}

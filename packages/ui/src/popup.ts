@@ -1,0 +1,102 @@
+import * as stylex from "@stylexjs/stylex";
+import { useCallback, useRef, useState } from "react";
+
+export type TransitionStatus = "starting" | "ending" | "idle" | undefined;
+export type PopupSide = "bottom" | "inline-end" | "inline-start" | "left" | "right" | "top";
+export type PopupAlign = "center" | "end" | "start";
+
+export const POPUP_STYLES = stylex.create({
+  positioner: { zIndex: 50, isolation: "isolate", outline: "none" },
+  surface: {
+    backgroundColor: "var(--popover)",
+    color: "var(--popover-foreground)",
+    fontSize: ".875rem",
+    borderWidth: 1,
+    borderStyle: "solid",
+    borderColor: "var(--border)",
+    borderRadius: "var(--radius)",
+    opacity: 1,
+    transform: "scale(1)",
+    transformOrigin: "var(--transform-origin)",
+    transitionProperty: "opacity, transform",
+    transitionDuration: { default: ".15s", "@media (prefers-reduced-motion: reduce)": "0s" },
+    transitionTimingFunction: "cubic-bezier(.22, 1, .36, 1)",
+    outline: "none",
+  },
+  hidden: { opacity: 0, transform: "scale(.97)" },
+  instant: { transitionDuration: "0s" },
+});
+
+// Opening from the keyboard shows a popup at once; only pointer openings animate.
+let keyboardInput = false;
+if (typeof document !== "undefined") {
+  document.addEventListener("keydown", () => (keyboardInput = true), true);
+  document.addEventListener("pointerdown", () => (keyboardInput = false), true);
+}
+
+export function lastInputWasKeyboard(): boolean {
+  return keyboardInput;
+}
+
+export function isTransitioning(status: TransitionStatus): boolean {
+  return status === "starting" || status === "ending";
+}
+
+export function popupTransitionStyles(status: TransitionStatus) {
+  return [
+    isTransitioning(status) && POPUP_STYLES.hidden,
+    (status === "ending" || keyboardInput) && POPUP_STYLES.instant,
+  ];
+}
+
+const SIDES: readonly string[] = ["bottom", "inline-end", "inline-start", "left", "right", "top"];
+const ALIGNS: readonly string[] = ["center", "end", "start"];
+
+export interface StablePlacement {
+  ref: (element: HTMLElement | null) => void;
+  side: PopupSide;
+  align: PopupAlign;
+  collisionAvoidance?: { side: "none"; align: "shift"; fallbackAxisSide: "none" };
+}
+
+/**
+ * Keeps an open popup on the side where it first showed, so a list that shrinks or grows while filtering does not
+ * jump across its anchor. Reopening may choose afresh.
+ */
+export function useStablePlacement(side: PopupSide, align: PopupAlign): StablePlacement {
+  const [frozen, setFrozen] = useState<{ side: PopupSide; align: PopupAlign } | null>(null);
+  const cleanup = useRef<(() => void) | null>(null);
+  const ref = useCallback((element: HTMLElement | null) => {
+    cleanup.current?.();
+    cleanup.current = null;
+    setFrozen(null);
+    if (!element) return;
+    let frame = 0;
+    const check = () => {
+      cancelAnimationFrame(frame);
+      setFrozen(null);
+      if (element.hidden) return;
+      frame = requestAnimationFrame(() => {
+        const chosenSide = element.getAttribute("data-side") ?? "";
+        const chosenAlign = element.getAttribute("data-align") ?? "";
+        if (SIDES.includes(chosenSide) && ALIGNS.includes(chosenAlign)) {
+          setFrozen({ side: chosenSide as PopupSide, align: chosenAlign as PopupAlign });
+        }
+      });
+    };
+    const observer = new MutationObserver(check);
+    observer.observe(element, { attributes: true, attributeFilter: ["hidden"] });
+    check();
+    cleanup.current = () => {
+      cancelAnimationFrame(frame);
+      observer.disconnect();
+    };
+  }, []);
+  if (!frozen) return { ref, side, align };
+  return {
+    ref,
+    side: frozen.side,
+    align: frozen.align,
+    collisionAvoidance: { side: "none", align: "shift", fallbackAxisSide: "none" },
+  };
+}

@@ -1,0 +1,29 @@
+import { X } from "lucide-react";
+import type { ComponentProps } from "react";
+import { Toaster as Sonner } from "sonner";
+
+export { toast } from "sonner";
+
+export function Toaster({ toastOptions, ...props }: ComponentProps<typeof Sonner>) {
+  return (
+    <Sonner
+      theme="system"
+      containerAriaLabel="Bildirimler"
+      icons={{ close: <X size={14} /> }}
+      {...props}
+      toastOptions={{
+        closeButtonAriaLabel: "Kapat",
+        ...toastOptions,
+        style: {
+          borderRadius: "var(--radius)",
+          background: "var(--popover)",
+          borderColor: "var(--border)",
+          color: "var(--popover-foreground)",
+          fontFamily: "var(--font-sans)",
+          boxShadow: "none",
+          ...toastOptions?.style,
+        },
+      }}
+    />
+  );
+}
