@@ -105,10 +105,12 @@ void write_all(int fd, std::string_view data) {
     }
 }
 
+ScopeEntry url_entry(std::string pattern) { return {ScopeEntry::Kind::Url, std::move(pattern)}; }
+
 ClientOptions loopback_options(const LoopbackServer& server) {
     ClientOptions options;
-    options.scope.allow = {server.origin() + "/*"};
-    options.scope.allow_loopback_http = true;
+    options.scope.allow = {url_entry(server.origin() + "/*")};
+    options.allow_loopback_http = true;
     return options;
 }
 
@@ -134,8 +136,8 @@ Result<std::string> read_all(Client& client, RequestId id) {
 }  // namespace
 
 TEST(HttpScope, AllowsOnlyTheGrantedHttpsAddresses) {
-    UrlScope scope;
-    scope.allow = {"https://portal.test/*", "https://tcmb.test/kurlar/*"};
+    ClientOptions scope;
+    scope.scope.allow = {url_entry("https://portal.test/*"), url_entry("https://tcmb.test/kurlar/*")};
     const std::vector<std::pair<std::string, bool>> cases = {
         {"https://portal.test/earsiv-services/dispatch", true},
         {"https://PORTAL.test:443/index.jsp", true},
@@ -148,6 +150,8 @@ TEST(HttpScope, AllowsOnlyTheGrantedHttpsAddresses) {
         {"https://tcmb.test/kurlar/../kur.html", false},
         {"https://tcmb.test/kurlar/%2e%2e/kur.html", false},
         {"https://tcmb.test/kurlar%2F..%2Fx", false},
+        {"https://tcmb.test/kurlar/..%2F..%2Fkur.html", false},
+        {"https://tcmb.test/kurlar/%7e/a.xml#part", true},
         {"https://tcmb.test/kur.html", false},
         {"https://tcmb.test/kurlar", false},
         {"https://portal.test/a\r\nHost: x", false},
@@ -157,7 +161,7 @@ TEST(HttpScope, AllowsOnlyTheGrantedHttpsAddresses) {
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(in_scope(scope, url), allowed) << url;
 
-    scope.allow.push_back("http://127.0.0.1:8080/*");
+    scope.scope.allow.push_back(url_entry("http://127.0.0.1:8080/*"));
     EXPECT_FALSE(in_scope(scope, "http://127.0.0.1:8080/x")) << "plain http needs the test-only switch";
     scope.allow_loopback_http = true;
     EXPECT_TRUE(in_scope(scope, "http://127.0.0.1:8080/x"));
@@ -177,8 +181,9 @@ TEST(HttpScope, LegacyRenegotiationOnlyForThePortalOrigin) {
     context.permissions.scopes["http/fetch"].allow = {{ScopeEntry::Kind::Url, "https://portal.test/*"}};
     auto made = options_from(context);
     EXPECT_EQ(made.legacy_renegotiation_origin, "https://portal.test");
-    EXPECT_EQ(made.scope.allow, std::vector<std::string>{"https://portal.test/*"});
-    EXPECT_FALSE(made.scope.allow_loopback_http);
+    ASSERT_EQ(made.scope.allow.size(), 1u);
+    EXPECT_EQ(made.scope.allow[0].pattern, "https://portal.test/*");
+    EXPECT_FALSE(made.allow_loopback_http);
 }
 
 TEST(HttpClient, SendsHeadersAsGivenAndReturnsEverySetCookie) {
@@ -267,7 +272,10 @@ TEST(HttpClient, RefusesBadRequestsBeforeSending) {
     EXPECT_FALSE(client.fetch({.url = server.origin() + "/", .method = "get me"}));
     EXPECT_TRUE(server.requests().empty());
 
-    Client closed(ClientOptions{.scope = {.allow = {"http://127.0.0.1:1/*"}, .allow_loopback_http = true}});
+    ClientOptions refusing;
+    refusing.scope.allow = {url_entry("http://127.0.0.1:1/*")};
+    refusing.allow_loopback_http = true;
+    Client closed(refusing);
     auto id = closed.fetch({.url = "http://127.0.0.1:1/"});
     ASSERT_TRUE(id);
     EXPECT_FALSE(send_sync(closed, *id)) << "a refused connection is an error, not a reply";

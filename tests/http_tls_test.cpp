@@ -126,7 +126,7 @@ TEST(HttpTls, RefusesAnUntrustedCertificateAndAcceptsATrustedOne) {
     SelfSigned identity;
     TlsServer server(identity);
     ClientOptions options;
-    options.scope.allow = {server.origin() + "/*"};
+    options.scope.allow = {{ScopeEntry::Kind::Url, server.origin() + "/*"}};
 
     Client untrusting(options);
     auto first = untrusting.fetch({.url = server.origin() + "/"});

@@ -39,7 +39,13 @@ const draft = (title: string): DraftInput => ({
   totalVAT: 20,
   grandTotalInclVAT: 120,
   paymentTotal: 120,
-  items: [{ name: "Danışmanlık", quantity: 1, unitPrice: 100, price: 100, VATRate: 20, VATAmount: 20 }],
+  items: [{ name: "Danışmanlık", quantity: 1, unitPrice: 100, price: 100, unitType: "C62", VATRate: 20, VATAmount: 20 }],
+  currency: "TRY",
+  invoiceType: "SATIS",
+  taxOffice: "",
+  name: "",
+  surname: "",
+  note: "",
 });
 
 async function failure(promise: Promise<unknown>): Promise<GibError> {

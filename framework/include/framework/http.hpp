@@ -47,33 +47,29 @@ struct BodyChunk {
     bool end = false;
 };
 
-// Where requests may go: allow patterns ("https://host/*": a trailing '*' matches any rest, no '*'
-// an exact URL), matched against the parsed and normalised URL.
-struct UrlScope {
-    std::vector<std::string> allow;
-    std::vector<std::string> deny;
-    // Test builds only: lets plain http to 127.0.0.1 / ::1 through when an allow pattern names it.
-    bool allow_loopback_http = false;
-};
-
 struct ClientOptions {
-    UrlScope scope;
+    // Scope H: allow patterns ("https://host/*": a trailing '*' matches any rest, no '*' an exact
+    // URL), matched against the parsed and normalised URL.
+    Scope scope;
+    // Test builds only: lets plain http to 127.0.0.1 / [::1] through when an allow pattern names it.
+    bool allow_loopback_http = false;
     // The one origin whose TLS server still needs legacy renegotiation ("https://host[:port]").
     std::string legacy_renegotiation_origin;
     // A CA bundle to trust instead of the system's (tests); empty: the system's.
     std::string ca_file;
 };
 
-// Scope H and the portal origin of the application context.
+// Scope H and the portal origin of the application context; never the loopback switch.
 ClientOptions options_from(const Context& context);
 
-// The normalised form used for matching and sending: scheme and host lower-cased, the default
-// port dropped, dot-segments resolved. Fails for anything that is not an absolute http(s) URL,
-// or that hides a path separator or a dot-segment behind percent-encoding.
+// The form that is matched and sent: the permission table's normalised URL without its fragment.
+// Fails for anything that is not an absolute http(s) URL, and for a path that hides a separator
+// behind percent-encoding (a server would decode it after the scope was checked).
 Result<std::string> normalize_url(std::string_view url);
 // "scheme://host[:port]" of a normalised URL.
 std::string origin_of(std::string_view normalized_url);
-bool in_scope(const UrlScope& scope, std::string_view url);
+// HTTPS inside the scope (plain http only to loopback, and only with the test switch).
+bool in_scope(const ClientOptions& options, std::string_view url);
 // True only for URLs of the one origin allowed legacy TLS renegotiation.
 bool allows_legacy_renegotiation(const ClientOptions& options, std::string_view normalized_url);
 

@@ -229,7 +229,7 @@ struct Client::Impl {
         CURL* easy = curl_easy_init();
         if (!easy) return fail("out of memory");
         t.easy = easy;
-        const bool loopback_test = options.scope.allow_loopback_http;
+        const bool loopback_test = options.allow_loopback_http;
         curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, loopback_test ? "http,https" : "https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -352,7 +352,7 @@ Client::~Client() {
 Result<RequestId> Client::fetch(Request request) {
     auto url = normalize_url(request.url);
     if (!url) return fail("invalid URL: " + url.error());
-    if (!in_scope(impl_->options.scope, *url)) return fail("URL not allowed by the scope: " + *url);
+    if (!in_scope(impl_->options, *url)) return fail("URL not allowed by the scope: " + *url);
     if (auto m = check_method(request.method); !m) return fail(m.error());
     for (const auto& h : request.headers) {
         if (auto checked = check_header(h); !checked) return fail(checked.error() + ": " + h.name);

@@ -1,6 +1,6 @@
 // Customers and services found in a scan, and their merge into the company's saved records. The
 // matching rules are the customer and service rules of the invoice core, passed in.
-import { readPortalDate } from "../portal/dates";
+import { portalDateOf } from "../portal/dates";
 import type { ScannedInvoice } from "./scan";
 
 export interface ImportedRecipient {
@@ -87,7 +87,7 @@ export interface ImportRules<C extends SavedCustomerLike = SavedCustomerLike> {
 }
 
 function dayTime(date: string): number {
-  return readPortalDate(date)?.getTime() ?? Number.NEGATIVE_INFINITY;
+  return portalDateOf(date)?.getTime() ?? Number.NEGATIVE_INFINITY;
 }
 
 /** Keys by group: a name equal to one seen before in its group takes that first name's key. */
@@ -220,7 +220,7 @@ export function applyImportSelection<C extends SavedCustomerLike, S extends Save
       date: invoice.date,
       pdfLanguage: rules.customerPdfLanguage(detail.recipient),
     });
-    const invoiceDay = readPortalDate(invoice.date);
+    const invoiceDay = portalDateOf(invoice.date);
     customers = rules.upsertSavedCustomer(customers, detail.recipient, defaults, newId, invoiceDay ?? now).customers;
   }
   const added = chosen.services

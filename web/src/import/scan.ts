@@ -1,7 +1,7 @@
 // Reading a company's signed invoices of a past period from the portal, paced to stay below its
 // rate limit, keeping everything fetched so that a retry goes on where a failure happened.
 import { splitDateRange, type PortalInvoiceRow } from "../portal/commands";
-import { readPortalDate, writePortalDate } from "../portal/dates";
+import { portalDateOf, writePortalDate } from "../portal/dates";
 import { GibError } from "../portal/errors";
 import { isSignedRow } from "../portal/rows";
 
@@ -165,7 +165,7 @@ export async function scanSignedInvoices<Detail>(
       detail = await paced(() => api.detail(ettn, signal));
       checkpoint.details.set(ettn, detail);
     }
-    const day = readPortalDate(row.belgeTarihi);
+    const day = portalDateOf(row.belgeTarihi);
     scanned.push({ date: day ? writePortalDate(day) : "", detail: fromPortalDetail(detail), ettn });
     report({ done: index + 1, total: signed.length, phase: "details" });
   }

@@ -6,18 +6,20 @@ import { cannedFetch, json } from "./test-fetch";
 
 const session = (): PortalSession => ({ token: "t", cookies: [], baseUrl: "https://p.test" });
 
+// Members the conversion always fills are left out where the payload's defaults are under test.
 const draft = (over: Partial<DraftInput> = {}): DraftInput => ({
   date: "05/03/2024",
   time: "10:11:12",
   taxIDOrTRID: "1234567890",
   title: "Acme Ltd",
   fullAddress: "Cadde 1",
+  ...({} as Pick<DraftInput, "currency" | "invoiceType" | "taxOffice" | "name" | "surname" | "note">),
   grandTotal: 1234.5,
   totalVAT: 246.9,
   grandTotalInclVAT: 1481.4,
   paymentTotal: 1481.4,
   items: [
-    { name: "Danışmanlık", quantity: 1.5, unitPrice: 823, price: 1234.5, VATRate: 20, VATAmount: 246.9 },
+    { name: "Danışmanlık", quantity: 1.5, unitPrice: 823, price: 1234.5, VATRate: 20, VATAmount: 246.9 } as DraftInput["items"][number],
   ],
   ...over,
 });

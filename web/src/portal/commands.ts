@@ -1,50 +1,13 @@
 // The portal's named commands, each one dispatch call with the parameter object in the member
 // order the portal's own pages send.
 import { addDays, readPortalDate, writePortalDate } from "./dates";
-import { GibError, type GibErrorCode, gibErrorFromMessage, turkishUpper } from "./errors";
+import type { DraftInput } from "../invoice/conversions";
+import { upperTurkish } from "../invoice/turkish";
+import { GibError, type GibErrorCode, gibErrorFromMessage } from "./errors";
 import { moneyText, unitPriceText } from "./money";
 import type { PortalReply, PortalSession } from "./client";
 
-/** The members of a draft that the payload reads (the invoice conversions build it from the form). */
-export interface DraftItemInput {
-  name: string;
-  quantity: number;
-  unitType?: string;
-  unitPrice: number;
-  price: number;
-  discountRate?: number;
-  discountAmount?: number;
-  discountReason?: string;
-  VATRate: number;
-  VATAmount: number;
-  gtip?: string;
-}
-
-export interface DraftInput {
-  date: string;
-  time: string;
-  currency?: string;
-  currencyRate?: string;
-  invoiceType?: string;
-  taxIDOrTRID: string;
-  title: string;
-  name?: string;
-  surname?: string;
-  taxOffice?: string;
-  country?: string;
-  city?: string;
-  district?: string;
-  fullAddress: string;
-  irsaliyeNumarasi?: string;
-  irsaliyeTarihi?: string;
-  note?: string;
-  grandTotal: number;
-  totalDiscount?: number;
-  totalVAT: number;
-  grandTotalInclVAT: number;
-  paymentTotal: number;
-  items: DraftItemInput[];
-}
+export type { DraftInput } from "../invoice/conversions";
 
 /** One element of the list command's `data`, kept whole: deleting a draft sends it back. */
 export type PortalInvoiceRow = Record<string, unknown> & {
@@ -218,7 +181,7 @@ export function pickNewDraftEttn(rows: readonly PortalInvoiceRow[], draft: Draft
   const sameDay = new Set([draft.date, draft.date.replaceAll("/", "-")]);
   const keys = new Set(
     [draft.title, `${draft.name ?? ""} ${draft.surname ?? ""}`]
-      .map((key) => turkishUpper(key.trim()))
+      .map((key) => upperTurkish(key.trim()))
       .filter((key) => key !== ""),
   );
   let best: PortalInvoiceRow | undefined;
@@ -226,7 +189,7 @@ export function pickNewDraftEttn(rows: readonly PortalInvoiceRow[], draft: Draft
   for (const row of rows) {
     if (typeof row.belgeTarihi !== "string" || !sameDay.has(row.belgeTarihi)) continue;
     if (row.onayDurumu !== "Onaylanmadı") continue;
-    const recipient = typeof row.aliciUnvanAdSoyad === "string" ? turkishUpper(row.aliciUnvanAdSoyad.trim()) : "";
+    const recipient = typeof row.aliciUnvanAdSoyad === "string" ? upperTurkish(row.aliciUnvanAdSoyad.trim()) : "";
     if (!keys.has(recipient)) continue;
     const number = typeof row.belgeNumarasi === "string" ? row.belgeNumarasi : "";
     if (best === undefined || number > bestNumber) {

@@ -1,3 +1,5 @@
+import { lowerTurkish } from "../invoice/turkish";
+
 // The portal client's one error type and the rules that turn portal replies and HTTP failures into
 // error codes. The code, never the message, decides what the user is shown.
 
@@ -39,15 +41,6 @@ export function isGibError(error: unknown): error is GibError {
   return error instanceof GibError;
 }
 
-/** Lower case by the Turkish rules: "I" is "ı" and "İ" is "i". */
-export function turkishLower(text: string): string {
-  return text.toLocaleLowerCase("tr-TR");
-}
-
-/** Upper case by the Turkish rules: "i" is "İ" and "ı" is "I". */
-export function turkishUpper(text: string): string {
-  return text.toLocaleUpperCase("tr-TR");
-}
 
 type Rule = readonly [GibErrorCode, RegExp];
 
@@ -74,7 +67,7 @@ function firstMatch(rules: readonly Rule[], text: string): GibErrorCode | undefi
 
 /** A caller's default code beats the fallback rules, never the first table. */
 export function classifyPortalMessage(text: string, defaultCode?: GibErrorCode): GibErrorCode {
-  const lower = turkishLower(text);
+  const lower = lowerTurkish(text);
   return (
     firstMatch(PORTAL_MESSAGE_RULES, lower) ??
     defaultCode ??
@@ -117,7 +110,7 @@ export interface StatusLike {
 
 export function httpErrorOf(response: StatusLike, bodyText: string): GibError {
   const status = response.status;
-  if (turkishLower(bodyText).includes("bakım")) {
+  if (lowerTurkish(bodyText).includes("bakım")) {
     return new GibError("maintenance", "GİB e-Arşiv portalı bakımda", { status });
   }
   if (status === 429 || status === 503) return new GibError("rate-limit", "GİB çok fazla istek aldı", { status });

@@ -1,12 +1,5 @@
-// Amounts as the portal's draft form wants them. Rounding is half away from zero on the decimal
-// value the user sees (1.005 is 1.01), which plain binary rounding would miss.
-
-export function roundMoney(value: number): number {
-  if (!Number.isFinite(value)) return value;
-  const scaled = Number((Math.abs(value) * 100).toPrecision(15));
-  const rounded = Math.round(scaled) / 100;
-  return value < 0 ? -rounded : rounded;
-}
+// Amounts as the portal's draft form wants them.
+import { roundMoney } from "../invoice/money";
 
 /** Two decimals, "." as the point, no grouping; never "-0.00". */
 export function moneyText(value: number): string {

@@ -1,6 +1,6 @@
 // Finished weeks of the invoice list, kept per portal user in local storage so that a past week is
 // asked of the portal once. A week is stored only when nothing in it can still change.
-import { addDays, readPortalDate, startOfDay, writePortalDate } from "./dates";
+import { addDays, portalDateOf, startOfDay, writePortalDate } from "./dates";
 import type { PortalInvoiceRow } from "./commands";
 import { cancellationState, sortInvoiceRows } from "./rows";
 
@@ -55,7 +55,7 @@ export function createWeekCache(userCode: string, storage: () => Storage | undef
       write(weeks);
     },
     forget(date) {
-      const day = readPortalDate(date);
+      const day = portalDateOf(date);
       if (!day) return;
       const weeks = read();
       const weekKey = writePortalDate(mondayOf(day));
@@ -111,11 +111,11 @@ export interface LoadRowsByWeekOptions {
 
 export async function loadRowsByWeek(options: LoadRowsByWeekOptions): Promise<PortalInvoiceRow[]> {
   const { fetchWeek, onPartial, onProgress, store, today } = options;
-  const start = readPortalDate(options.start);
-  const end = readPortalDate(options.end);
+  const start = portalDateOf(options.start);
+  const end = portalDateOf(options.end);
   if (!start || !end) return sortInvoiceRows(await fetchWeek(options.start, options.end));
   const inRange = (row: PortalInvoiceRow) => {
-    const day = readPortalDate(row.belgeTarihi);
+    const day = portalDateOf(row.belgeTarihi);
     return !day || (day >= start && day <= end);
   };
   const weeks = mondayWeeks(start, end);
