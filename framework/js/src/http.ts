@@ -9,7 +9,7 @@
 //   http/fetch_read_body  {rid}  -> raw bytes of the next chunk; an empty answer ends the body
 //   http/fetch_cancel     {rid}  -> null (stops the request, wherever it is)
 //   http/fetch_cancel_body{rid}  -> null (drops the rest of the body)
-import * as framework from "./index.ts";
+import { invoke } from "./index.ts";
 
 export type InvokeFn = <T>(command: string, args?: Record<string, unknown> | Uint8Array) => Promise<T>;
 
@@ -177,12 +177,5 @@ export function createHttpFetch(invoke: InvokeFn) {
   };
 }
 
-// Bound lazily: the page's invoke is looked up at the first call, not at import.
-const boundInvoke: InvokeFn = (command, args) => {
-  const invoke = (framework as unknown as { invoke?: InvokeFn }).invoke;
-  if (!invoke) return Promise.reject(new Error("The framework's invoke is not available"));
-  return invoke(command, args);
-};
-
 /** The framework's fetch, through the HTTP facility. */
-export const fetch = createHttpFetch(boundInvoke);
+export const fetch = createHttpFetch(invoke);

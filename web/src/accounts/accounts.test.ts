@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { BLANK_COMPANY_INFO } from "../records";
 import {
   duplicateTaxIdText,
   duplicateTaxIdWarning,
@@ -75,7 +76,8 @@ describe("portal identity", () => {
   });
 
   it("fills blank details and always takes the tax number", () => {
-    const filled = fillFromGibIdentity({ name: "  ", taxID: "1", taxOffice: "Şişli", iban: "TR" }, identity);
-    expect(filled).toEqual({ name: "ÖRNEK TİCARET", taxID: "12345678901", taxOffice: "Şişli", iban: "TR" });
+    const details = { ...BLANK_COMPANY_INFO, name: "  ", taxID: "1", taxOffice: "Şişli", iban: "TR" };
+    const filled = fillFromGibIdentity(details, identity);
+    expect(filled).toEqual({ ...details, name: "ÖRNEK TİCARET", taxID: "12345678901" });
   });
 });

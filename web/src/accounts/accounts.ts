@@ -1,32 +1,12 @@
 // Rules that keep companies apart and compare a company with the identity the portal reports for
 // its account. Pure functions over the store's records.
-
-/** The members of a company these rules read. */
-export interface EntityLike {
-  id: string;
-  name: string;
-  creds: { username: string };
-  companyInfo: { taxID: string };
-}
+import type { CompanyInfo, Entity, GibIdentity } from "../records";
 
 export interface CompanyAccount {
   id: string;
   name: string;
   taxID: string;
   username: string;
-}
-
-export interface GibIdentity {
-  name: string;
-  taxID: string;
-  taxOffice: string;
-}
-
-export interface CompanyDetails {
-  name: string;
-  taxID: string;
-  taxOffice: string;
-  [field: string]: unknown;
 }
 
 export const DUPLICATE_USERNAME_WARNING =
@@ -36,7 +16,7 @@ export const taxDigits = (value: string): string => value.replace(/[^0-9]/g, "")
 
 export const taxKindLabel = (value: string): "TCKN" | "VKN" => (taxDigits(value).length === 11 ? "TCKN" : "VKN");
 
-export function companyAccounts(entities: readonly EntityLike[]): CompanyAccount[] {
+export function companyAccounts(entities: readonly Pick<Entity, "id" | "name" | "creds" | "companyInfo">[]): CompanyAccount[] {
   return entities.map((e) => ({ id: e.id, name: e.name, taxID: e.companyInfo.taxID, username: e.creds.username }));
 }
 
@@ -84,7 +64,7 @@ export function resolveCompany(accounts: readonly CompanyAccount[], reference: s
   return matches[0] ?? null;
 }
 
-export function identityMismatchWarning(details: Pick<CompanyDetails, "taxID">, identity: GibIdentity | null | undefined): string | null {
+export function identityMismatchWarning(details: Pick<CompanyInfo, "taxID">, identity: GibIdentity | null | undefined): string | null {
   if (!identity || identity.taxID === "") return null;
   const own = taxDigits(details.taxID);
   if (own === "" || own === taxDigits(identity.taxID)) return null;
@@ -96,7 +76,7 @@ export function identityMismatchWarning(details: Pick<CompanyDetails, "taxID">, 
   );
 }
 
-export function fillFromGibIdentity<T extends CompanyDetails>(details: T, identity: GibIdentity): T {
+export function fillFromGibIdentity(details: CompanyInfo, identity: GibIdentity): CompanyInfo {
   return {
     ...details,
     taxID: identity.taxID,

@@ -1,59 +1,37 @@
-// Customers and services found in a scan, and their merge into the company's saved records. The
-// matching rules are the customer and service rules of the invoice core, passed in.
+// Customers and services found in a scan, and their merge into the company's saved records, with
+// the customer and service rules of the invoice core.
+import type { PortalInvoice, PortalInvoiceLine } from "../invoice/conversions";
+import {
+  customerDefaultsFromForm,
+  customerDisplayName,
+  customerPdfLanguage,
+  findCustomerByTaxId,
+  findSavedCustomer,
+  sameNameTurkish,
+  upperName,
+  upsertSavedCustomer,
+} from "../invoice/customers";
+import { istisnaCodeFromNote } from "../invoice/istisna";
+import { isPlaceholderTaxId } from "../invoice/tax-ids";
 import { portalDateOf } from "../portal/dates";
+import {
+  BLANK_ADVANCED_FIELDS,
+  type Customer,
+  type InvoiceForm,
+  type Service,
+} from "../records";
 import type { ScannedInvoice } from "./scan";
-
-export interface ImportedRecipient {
-  taxIDOrTRID: string;
-  title: string;
-  name: string;
-  surname: string;
-  country: string;
-  [field: string]: unknown;
-}
-
-export interface ImportedLine {
-  name: string;
-  quantity: number;
-  unitPrice: number;
-  VATRate: number;
-  unitType: string;
-  discountRate: number;
-  discountAmount: number;
-  discountReason: string;
-  gtip: string;
-}
-
-/** The invoice as the invoice conversions read it from a portal detail. */
-export interface ImportedInvoice {
-  recipient: ImportedRecipient;
-  settings: { currency: string; currencyRate?: string; invoiceType: string; [field: string]: unknown };
-  items: ImportedLine[];
-  note: string;
-}
-
-export interface SavedCustomerLike {
-  id: string;
-  taxIDOrTRID: string;
-  [field: string]: unknown;
-}
-
-export interface SavedServiceLike {
-  id: string;
-  name: string;
-  [field: string]: unknown;
-}
 
 export interface CustomerCandidate {
   key: string;
   name: string;
   taxID: string;
   invoiceCount: number;
-  latest: ScannedInvoice<ImportedInvoice>;
+  latest: ScannedInvoice<PortalInvoice>;
   existing: boolean;
 }
 
-export type ImportedService = ImportedLine & { currency: string };
+export type ImportedService = Omit<Service, "id">;
 
 export interface ServiceCandidate {
   key: string;
@@ -66,52 +44,40 @@ export interface ImportCandidates {
   services: ServiceCandidate[];
 }
 
-/** The customer and service rules the import matches and merges with. */
-export interface ImportRules<C extends SavedCustomerLike = SavedCustomerLike> {
-  isPlaceholderTaxId(text: string): boolean;
-  upperName(text: string): string;
-  sameNameTurkish(a: string, b: string): boolean;
-  customerDisplayName(recipient: ImportedRecipient | C): string;
-  findSavedCustomer(customers: readonly C[], taxID: string, name: string): C | undefined;
-  findCustomerByTaxId(customers: readonly C[], taxID: string): C | undefined;
-  istisnaCodeFromNote(note: string): string | undefined;
-  customerPdfLanguage(recipient: ImportedRecipient): string;
-  customerDefaultsFromForm(form: unknown, options: { date: string; pdfLanguage: string }): unknown;
-  upsertSavedCustomer(
-    customers: readonly C[],
-    recipient: ImportedRecipient,
-    defaults: unknown,
-    newId: () => string,
-    now: Date,
-  ): { added: boolean; customers: C[] };
-}
-
 function dayTime(date: string): number {
   return portalDateOf(date)?.getTime() ?? Number.NEGATIVE_INFINITY;
 }
 
 /** Keys by group: a name equal to one seen before in its group takes that first name's key. */
-function groupedKey(
-  groups: Map<string, { name: string; key: string }[]>,
-  group: string,
-  name: string,
-  makeKey: () => string,
-  same: (a: string, b: string) => boolean,
-): string {
+function groupedKey(groups: Map<string, { name: string; key: string }[]>, group: string, name: string, makeKey: () => string) {
   const seen = groups.get(group) ?? [];
   groups.set(group, seen);
-  const earlier = seen.find((entry) => same(entry.name, name));
+  const earlier = seen.find((entry) => sameNameTurkish(entry.name, name));
   if (earlier) return earlier.key;
   const key = makeKey();
   seen.push({ name, key });
   return key;
 }
 
-export function collectImportCandidates<C extends SavedCustomerLike>(
-  scanned: readonly ScannedInvoice<ImportedInvoice>[],
-  customers: readonly C[],
-  services: readonly SavedServiceLike[],
-  rules: ImportRules<C>,
+function serviceOf(line: PortalInvoiceLine, name: string, currency: string): ImportedService {
+  return {
+    name,
+    quantity: line.quantity,
+    unitPrice: line.unitPrice,
+    VATRate: line.VATRate,
+    unitType: line.unitType,
+    discountRate: line.discountRate,
+    discountAmount: line.discountAmount,
+    discountReason: line.discountReason,
+    gtip: line.gtip,
+    currency,
+  };
+}
+
+export function collectImportCandidates(
+  scanned: readonly ScannedInvoice<PortalInvoice>[],
+  customers: readonly Customer[],
+  services: readonly Pick<Service, "name">[],
 ): ImportCandidates {
   const ordered = scanned
     .map((invoice, index) => ({ invoice, index }))
@@ -126,20 +92,15 @@ export function collectImportCandidates<C extends SavedCustomerLike>(
   for (const invoice of ordered) {
     const recipient = invoice.detail.recipient;
     const taxID = recipient.taxIDOrTRID.trim();
-    const name = rules.customerDisplayName(recipient);
-    const placeholder = rules.isPlaceholderTaxId(taxID);
+    const name = customerDisplayName(recipient);
+    const country = recipient.country.trim();
+    const placeholder = isPlaceholderTaxId(taxID);
     const key = placeholder
-      ? groupedKey(
-          nameGroups,
-          `${taxID}\u0000${recipient.country.trim()}`,
-          name,
-          () => `${taxID}:${rules.upperName(name)}:${recipient.country.trim()}`,
-          rules.sameNameTurkish,
-        )
+      ? groupedKey(nameGroups, `${taxID}\u0000${country}`, name, () => `${taxID}:${upperName(name)}:${country}`)
       : taxID;
     const existing = placeholder
-      ? rules.findSavedCustomer(customers, taxID, name) !== undefined
-      : rules.findCustomerByTaxId(customers, taxID) !== undefined;
+      ? findSavedCustomer(customers, taxID, name) !== undefined
+      : findCustomerByTaxId(customers, taxID) !== undefined;
     const before = customerByKey.get(key);
     customerByKey.set(key, {
       key,
@@ -156,18 +117,12 @@ export function collectImportCandidates<C extends SavedCustomerLike>(
       const lineName = line.name.trim();
       if (lineName === "") continue;
       const group = `${line.unitType}:${currency}`;
-      const lineKey = groupedKey(
-        lineGroups,
-        group,
-        lineName,
-        () => `${rules.upperName(lineName)}:${group}`,
-        rules.sameNameTurkish,
-      );
+      const lineKey = groupedKey(lineGroups, group, lineName, () => `${upperName(lineName)}:${group}`);
       const seenBefore = serviceByKey.get(lineKey);
       serviceByKey.set(lineKey, {
         key: lineKey,
-        service: { ...line, name: lineName, currency },
-        existing: services.some((s) => rules.sameNameTurkish(s.name, lineName)),
+        service: serviceOf(line, lineName, currency),
+        existing: services.some((s) => sameNameTurkish(s.name, lineName)),
         date: invoice.date,
         firstSeen: seenBefore?.firstSeen ?? serviceByKey.size,
       });
@@ -192,39 +147,39 @@ export function collectImportCandidates<C extends SavedCustomerLike>(
 
 export interface ApplyImportOptions {
   newId: () => string;
+  /** The due date the system stored for an invoice it created. */
   dueDateOf?: (ettn: string) => string | undefined;
+  /** Stands for the invoice date of an invoice without one. */
   now?: Date;
 }
 
-export function applyImportSelection<C extends SavedCustomerLike, S extends SavedServiceLike>(
-  current: { customers: readonly C[]; services: readonly S[] },
+export function applyImportSelection(
+  current: { customers: readonly Customer[]; services: readonly Service[] },
   chosen: ImportCandidates,
-  rules: ImportRules<C>,
   { newId, dueDateOf = () => undefined, now = new Date() }: ApplyImportOptions,
-): { customers: C[]; services: S[] } {
+): { customers: Customer[]; services: Service[] } {
   let customers = [...current.customers];
   for (const candidate of chosen.customers) {
     if (candidate.existing) continue;
     const invoice = candidate.latest;
     const detail = invoice.detail;
-    const istisnaCode =
-      detail.settings.invoiceType === "ISTISNA" ? rules.istisnaCodeFromNote(detail.note) : undefined;
-    const form = {
+    const istisnaCode = detail.settings.invoiceType === "ISTISNA" ? istisnaCodeFromNote(detail.note) : undefined;
+    const form: InvoiceForm = {
       recipient: { ...detail.recipient, id: "" },
-      invoiceSettings: { ...detail.settings, istisnaCode },
+      invoiceSettings: { ...detail.settings, ...(istisnaCode !== undefined ? { istisnaCode } : {}) },
       items: detail.items.map((item, index) => ({ ...item, id: String(index) })),
       note: detail.note,
-      advancedFields: { dueDate: dueDateOf(invoice.ettn) ?? "" },
+      advancedFields: { ...BLANK_ADVANCED_FIELDS, dueDate: dueDateOf(invoice.ettn) ?? "" },
     };
-    const defaults = rules.customerDefaultsFromForm(form, {
+    const defaults = customerDefaultsFromForm(form, {
       date: invoice.date,
-      pdfLanguage: rules.customerPdfLanguage(detail.recipient),
+      pdfLanguage: customerPdfLanguage(detail.recipient),
     });
     const invoiceDay = portalDateOf(invoice.date);
-    customers = rules.upsertSavedCustomer(customers, detail.recipient, defaults, newId, invoiceDay ?? now).customers;
+    customers = upsertSavedCustomer(customers, detail.recipient, defaults, newId, invoiceDay ?? now).customers;
   }
   const added = chosen.services
     .filter((candidate) => !candidate.existing)
-    .map((candidate) => ({ ...candidate.service, id: newId() }) as unknown as S);
+    .map((candidate): Service => ({ ...candidate.service, id: newId() }));
   return { customers, services: [...current.services, ...added] };
 }

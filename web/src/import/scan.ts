@@ -1,5 +1,6 @@
 // Reading a company's signed invoices of a past period from the portal, paced to stay below its
 // rate limit, keeping everything fetched so that a retry goes on where a failure happened.
+import { fromPortalDetail as convertPortalDetail, type PortalInvoice } from "../invoice/conversions";
 import { splitDateRange, type PortalInvoiceRow } from "../portal/commands";
 import { portalDateOf, writePortalDate } from "../portal/dates";
 import { GibError } from "../portal/errors";
@@ -41,20 +42,20 @@ export interface ImportProgress {
   wait?: { attempt: number; seconds: number };
 }
 
-export interface ScannedInvoice<Detail = unknown> {
+export interface ScannedInvoice<Detail = PortalInvoice> {
   date: string;
   detail: Detail;
   ettn: string;
 }
 
-export interface ScanOptions<Detail> {
+export interface ScanOptions<Detail = PortalInvoice> {
   checkpoint?: ImportCheckpoint;
   onProgress?: (progress: ImportProgress) => void;
   pace?: ImportPace;
   random?: () => number;
   signal: AbortSignal;
-  /** The invoice conversion of a portal detail. */
-  fromPortalDetail: (detail: unknown) => Detail;
+  /** The conversion of a portal detail; the invoice conversions' own when absent. */
+  fromPortalDetail?: (detail: unknown) => Detail;
 }
 
 export function importPeriodRange(period: string, today: Date): DateRange {
@@ -91,12 +92,13 @@ function pause(ms: number, signal: AbortSignal): Promise<void> {
 
 const isCode = (error: unknown, code: string) => error instanceof GibError && error.code === code;
 
-export async function scanSignedInvoices<Detail>(
+export async function scanSignedInvoices<Detail = PortalInvoice>(
   api: ImportAccountApi,
   weeks: readonly DateRange[],
   options: ScanOptions<Detail>,
 ): Promise<ScannedInvoice<Detail>[]> {
-  const { signal, onProgress, fromPortalDetail } = options;
+  const { signal, onProgress } = options;
+  const fromPortalDetail = options.fromPortalDetail ?? (convertPortalDetail as unknown as (detail: unknown) => Detail);
   const checkpoint = options.checkpoint ?? createImportCheckpoint();
   const pace = options.pace ?? IMPORT_PACE;
   const random = options.random ?? Math.random;

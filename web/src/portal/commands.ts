@@ -3,6 +3,7 @@
 import { addDays, readPortalDate, writePortalDate } from "./dates";
 import type { DraftInput } from "../invoice/conversions";
 import { upperTurkish } from "../invoice/turkish";
+import type { GibIdentity } from "../records";
 import { GibError, type GibErrorCode, gibErrorFromMessage } from "./errors";
 import { moneyText, unitPriceText } from "./money";
 import type { PortalReply, PortalSession } from "./client";
@@ -21,11 +22,7 @@ export type PortalInvoiceRow = Record<string, unknown> & {
   iptalItirazDurumu?: unknown;
 };
 
-export interface GibIdentity {
-  name: string;
-  taxID: string;
-  taxOffice: string;
-}
+export type { GibIdentity } from "../records";
 
 export interface TaxpayerInfo {
   name: string;

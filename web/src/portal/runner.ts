@@ -2,6 +2,7 @@
 // query definitions under which the query cache keeps portal data.
 import { hashKey, queryOptions, type FetchQueryOptions, type QueryClient, type QueryKey } from "@tanstack/react-query";
 import { useMemo } from "react";
+import type { Entity } from "../records";
 import type { PortalClient, PortalSession } from "./client";
 import type { GibIdentity, PortalInvoiceRow } from "./commands";
 import { prepareInvoiceHtml } from "./invoice-html";
@@ -82,7 +83,7 @@ export const onGibIdentity = app.onGibIdentity;
 
 /** The part of the store the account reference reads. */
 export interface GibAccountSource {
-  activeEntity: { id: string; creds: { username: string } };
+  activeEntity: Pick<Entity, "id" | "creds">;
   getCredentials(id: string): Promise<{ username: string; password: string }>;
 }
 
