@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "framework/http.hpp"
+#include "loopback_listener.hpp"
 
 using namespace framework;
 using namespace framework::http;
@@ -66,15 +67,9 @@ public:
         ctx_ = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(ctx_, identity.cert);
         SSL_CTX_use_PrivateKey(ctx_, identity.key);
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        LoopbackListener listener;
+        listener_ = listener.fd;
+        port_ = listener.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~TlsServer() {
