@@ -1,0 +1,7 @@
+export function bulletinXml(rates: { code: string; unit?: number | string; buying: number | string }[], date?: string): string;
+export function startTcmbSimulator(options?: { port?: number; bulletins?: Map<string, string> }): Promise<{
+  url: string;
+  bulletins: Map<string, string>;
+  requests: string[];
+  close(): Promise<void>;
+}>;
