@@ -2,6 +2,7 @@
 // close operations, application information, the opener and process restart.
 #include <gio/gio.h>
 
+#include "framework/http.hpp"
 #include "framework/log.hpp"
 #include "framework/permissions.hpp"
 #include "gtk/impl.hpp"
@@ -160,6 +161,8 @@ void register_builtin_facilities(App::Impl& app) {
                 inv.resolve(nullptr);
                 a.request_exit(kRestartCode);
             });
+        } else if (f == Facility::Http) {
+            http::register_commands(add);
         } else if (f == Facility::Updater) {
             updater::register_commands(app.facility_commands);
         }
