@@ -80,6 +80,33 @@ TEST_F(KorvaneApp, BackgroundStartShowsNoWindowAndKeepsRunning) {
     EXPECT_TRUE(app.running());
 }
 
+TEST_F(KorvaneApp, StartedForMcpQuitsAtReadyOnlyWhenStoredSettingsTurnMcpOff) {
+    struct Case {
+        const char* name;
+        std::optional<bool> enabled;  // none: no settings stored yet
+        std::vector<std::string> args;
+        bool quits;
+    } cases[] = {
+        {"MCP off, started for MCP", false, {"--background", "--for-mcp"}, true},
+        {"MCP off, flags in the other order", false, {"--for-mcp", "--background"}, true},
+        {"no settings stored yet", std::nullopt, {"--background", "--for-mcp"}, false},
+        {"MCP on", true, {"--background", "--for-mcp"}, false},
+        {"MCP off, hidden but icon shown", false, {"--background"}, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(home_ + "/.local/share/com.melvot.korvane");
+        if (c.enabled) store_mcp_settings(*c.enabled, true);
+        auto& app = start(c.args);
+        if (c.quits) {
+            EXPECT_EQ(app.wait_for(30s), std::optional<int>(0)) << c.name;
+        } else {
+            EXPECT_FALSE(app.wait_for(4s).has_value()) << c.name;
+            app.kill_now();
+        }
+        EXPECT_FALSE(window_shown(app)) << c.name;
+    }
+}
+
 TEST_F(KorvaneApp, SecondStartRaisesTheFirstAndExits) {
     auto& first = start({"--background"});
     ASSERT_FALSE(eventually([&] { return window_shown(first); }, 3s));
