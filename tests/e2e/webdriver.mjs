@@ -81,6 +81,12 @@ async function stop(proc, graceMs = 2000) {
   }
 }
 
+// A private session bus for a program started without the driver: { address, stop() }.
+export async function startPrivateBus(env = process.env) {
+  const { bus, address } = await startBus(env);
+  return { address, stop: () => stop(bus) };
+}
+
 // A private session bus: a single-instance program must not find another test's copy.
 async function startBus(env) {
   const bus = launch("dbus-daemon", ["--session", "--nofork", "--print-address=1"], env);
