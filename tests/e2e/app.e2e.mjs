@@ -43,6 +43,9 @@ test("the window shows the page", async () => {
   assert.ok(image.width >= 720 && image.height >= 480, `screenshot is ${image.width}×${image.height}`);
   // Text drawn with antialiasing gives many shades; a blank or black window has one or two.
   assert.ok(colourCount(image) > 8, "the screenshot is blank");
+  const window = decodePng(session.windowScreenshot(join(artifacts, "main-window-frame.png")));
+  assert.ok(window.width >= image.width && window.height >= image.height);
+  assert.ok(colourCount(window) > 8, "the window is blank");
 });
 
 test("closing the window through the driver ends the program", async () => {

@@ -3,7 +3,7 @@
 // Each session gets its own driver on a free loopback port, its own private session bus and a
 // throw-away home, so sessions never meet each other, the user's files or a running Korvane.
 // The display is the caller's (DISPLAY; scripts/test provides a virtual one).
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -252,6 +252,20 @@ export class Session {
     return found;
   }
 
+  // A PNG of the whole X window (the window buttons over the page among it), taken by the
+  // display server rather than WebKit; returns the bytes.
+  windowScreenshot(file) {
+    const pid = this.browserPid();
+    if (pid === null) throw new Error("Korvane is not running");
+    const found = spawnSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { encoding: "utf8" });
+    const id = found.stdout.trim().split("\n")[0];
+    if (found.status !== 0 || !id) throw new Error("no visible window of Korvane");
+    mkdirSync(dirname(file), { recursive: true });
+    const shot = spawnSync("import", ["-window", id, `png24:${file}`], { encoding: "utf8" });
+    if (shot.status !== 0) throw new Error(`import failed: ${shot.stderr}`);
+    return readFileSync(file);
+  }
+
   // The Korvane process the driver started (null once it has ended).
   browserPid() {
     return childrenOf(this.driver.child.pid).find((pid) => {
@@ -278,10 +292,21 @@ export class Session {
       // The program may already be gone; the rest of the teardown still runs.
     }
     // The web and network processes write into the home until they end.
-    const program = this.programProcesses().map((p) => p.pid);
+    const isProgram = (p) => p.name === "Korvane" || p.name.startsWith("WebKit");
+    const program = this.programProcesses().filter(isProgram).map((p) => p.pid);
     await stop(this.driver);
     await awaitEnd(program, 5000);
     await stop(this.bus.bus);
+    // What the bus started for the program (the accessibility bus) goes with it.
+    const helpers = this.programProcesses().map((p) => p.pid);
+    for (const pid of helpers) {
+      try {
+        process.kill(pid, "SIGTERM");
+      } catch {
+        // Ended with the bus.
+      }
+    }
+    await awaitEnd(helpers, 1000);
     if (this.home) rmSync(this.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
   }
 }
@@ -301,6 +326,9 @@ export async function startSession(options = {}) {
     WEBKIT_DISABLE_DMABUF_RENDERER: "1",
     NO_AT_BRIDGE: "1",
     GDK_BACKEND: "x11",
+    // The web process would otherwise start the accessibility registry on the private bus and,
+    // on a busy machine, wait up to 25 s for it before the page loads.
+    WEBKIT_A11Y_BUS_ADDRESS: "unix:path=/nonexistent/korvane-e2e-a11y",
     ...options.env,
   };
   const marker = `${process.pid}-${Date.now()}-${Math.random().toString(36).slice(2)}`;
