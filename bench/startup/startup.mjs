@@ -91,10 +91,22 @@ async function stopProgram(child) {
   const pids = [child.pid, ...descendantsOf(child.pid)];
   child.kill("SIGTERM");
   await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once("exit", resolve)));
-  for (const deadline = Date.now() + 3000; Date.now() < deadline; await sleep(20)) {
-    if (!pids.some((p) => { try { process.kill(p, 0); return true; } catch { return false; } })) return;
+  const running = (p) => {
+    try {
+      process.kill(p, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  for (const deadline = Date.now() + 3000; Date.now() < deadline; await sleep(20)) if (!pids.some(running)) return;
+  for (const p of pids.filter(running)) {
+    try {
+      process.kill(p, "SIGKILL");
+    } catch {
+      // Ended meanwhile.
+    }
   }
-  for (const p of pids) try { process.kill(p, "SIGKILL"); } catch { /* gone */ }
 }
 
 // A normal start: window shown, then memory once it has settled.
@@ -194,7 +206,8 @@ console.log(`  first command answer (app/version)    ${summary(automated.map((r)
 console.log(`memory after start, ${settleMs} ms after the window showed (PSS, MB):`);
 const names = [...new Set(normal.flatMap((r) => r.memory.rows.map((row) => row.name)))];
 for (const name of names) {
-  const per = normal.map((r) => r.memory.rows.filter((row) => row.name === name).reduce((s, row) => s + row.kb, 0) / 1024);
+  const kb = (r) => r.memory.rows.filter((row) => row.name === name).reduce((sum, row) => sum + row.kb, 0);
+  const per = normal.map((r) => kb(r) / 1024);
   console.log(`  ${name.padEnd(36)} ${summary(per)}`);
 }
 console.log(`  ${"total".padEnd(36)} ${summary(normal.map((r) => r.memory.totalKb / 1024))}`);

@@ -23,7 +23,8 @@ export function decodePng(png) {
       height = body.readUInt32BE(4);
       const [depth, colour, , , interlace] = body.subarray(8, 13);
       channels = { 2: 3, 6: 4 }[colour];
-      if (depth !== 8 || !channels || interlace !== 0) throw new Error(`unsupported PNG (depth ${depth}, colour ${colour})`);
+      if (depth !== 8 || !channels || interlace !== 0)
+        throw new Error(`unsupported PNG (depth ${depth}, colour ${colour})`);
     } else if (type === "IDAT") data.push(body);
     else if (type === "IEND") break;
     at += 12 + length;

@@ -4,7 +4,7 @@
 // throw-away home, so sessions never meet each other, the user's files or a running Korvane.
 // The display is the caller's (DISPLAY; scripts/test provides a virtual one).
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -61,14 +61,18 @@ async function freePort() {
 function launch(command, args, env) {
   const child = spawn(command, args, { env, stdio: ["ignore", "pipe", "pipe"] });
   const output = [];
+  const stdout = [];
   const keep = (chunk) => {
     output.push(chunk.toString());
     if (output.length > 400) output.shift();
   };
-  child.stdout.on("data", keep);
+  child.stdout.on("data", (chunk) => {
+    if (stdout.length < 16) stdout.push(chunk.toString());
+    keep(chunk);
+  });
   child.stderr.on("data", keep);
   const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
-  return { child, output, exited };
+  return { child, output, stdout, exited };
 }
 
 async function stop(proc, graceMs = 2000) {
@@ -91,8 +95,9 @@ export async function startPrivateBus(env = process.env) {
 async function startBus(env) {
   const bus = launch("dbus-daemon", ["--session", "--nofork", "--print-address=1"], env);
   for (let waited = 0; waited < 5000; waited += 20) {
-    const line = bus.output.join("").split("\n")[0];
-    if (line && bus.output.join("").includes("\n")) return { bus, address: line.trim() };
+    // The address is the first line on stdout; warnings go to stderr.
+    const printed = bus.stdout.join("");
+    if (printed.includes("\n")) return { bus, address: printed.split("\n")[0].trim() };
     if (bus.child.exitCode !== null) break;
     await sleep(20);
   }
@@ -167,6 +172,25 @@ async function awaitEnd(pids, timeoutMs) {
   }
 }
 
+// Live processes carrying the session's marker in their environment, found through /proc:
+// WebKit's processes keep it even when their parent has ended.
+function markedProcesses(marker, exclude = []) {
+  const wanted = Buffer.from(`${MARKER}=${marker}\0`);
+  const own = new Set(exclude);
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    const pid = Number(entry);
+    if (!/^\d+$/.test(entry) || own.has(pid) || pid === process.pid) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/environ`).includes(wanted) && alive(pid))
+        found.push({ pid, name: readFileSync(`/proc/${entry}/comm`, "utf8").trim() });
+    } catch {
+      // Ended, or not ours to read.
+    }
+  }
+  return found;
+}
+
 export class Session {
   constructor(fields) {
     Object.assign(this, fields);
@@ -234,22 +258,10 @@ export class Session {
     return png;
   }
 
-  // Korvane and its WebKit processes, found by the marker in their environment: WebKit's
-  // children stay in it even when their parent has ended.
+  // Every live process the program started, Korvane and its WebKit processes among them, as
+  // { pid, name }.
   programProcesses() {
-    const marker = Buffer.from(`${MARKER}=${this.marker}\0`);
-    const own = new Set([this.driver.child.pid, this.bus.bus.child.pid]);
-    const found = [];
-    for (const entry of readdirSync("/proc")) {
-      if (!/^\d+$/.test(entry) || own.has(Number(entry))) continue;
-      try {
-        if (readFileSync(`/proc/${entry}/environ`).includes(marker) && alive(Number(entry)))
-          found.push({ pid: Number(entry), name: readFileSync(`/proc/${entry}/comm`, "utf8").trim() });
-      } catch {
-        // Ended, or not ours to read.
-      }
-    }
-    return found;
+    return markedProcesses(this.marker, [this.driver.child.pid, this.bus.bus.child.pid]);
   }
 
   // A PNG of the whole X window (the window buttons over the page among it), taken by the
@@ -368,6 +380,8 @@ export async function startSession(options = {}) {
     } catch (error) {
       lastError = new Error(`${error.message}\n--- driver output ---\n${driver.output.join("")}`);
       await stop(driver);
+      // A program the driver had started already would stay behind.
+      await awaitEnd(markedProcesses(marker, [bus.bus.child.pid]).map((p) => p.pid), 0);
     }
   }
   await stop(bus.bus);

@@ -320,9 +320,9 @@ WebKitWebView* create_web_view(AppHandle handle, const WindowConfig& config, Web
     webkit_user_content_manager_add_script(
         scripts, webkit_user_script_new(kOpenerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    gboolean automated = controlled_by_automation(handle, config);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              scripts, "is-controlled-by-automation",
-                                              controlled_by_automation(handle, config), nullptr));
+                                              scripts, "is-controlled-by-automation", automated, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
