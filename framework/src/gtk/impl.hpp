@@ -74,6 +74,11 @@ WebKitWebContext* create_web_context(AppHandle handle);
 void load_page(WebKitWebView* view, const WindowConfig& config);
 Result<void> evaluate_event(WebKitWebView* view, const std::string& event, const Json& payload);
 
+// automation.cpp: WebDriver control, only in a start with "--automation".
+void allow_automation(const AppHandle& handle, WebKitWebContext* context);
+bool controlled_by_automation(const AppHandle& handle, const WindowConfig& config);
+void watch_automation_close(WebKitWebView* view);
+
 // facilities.cpp
 void register_builtin_facilities(App::Impl& app);
 

@@ -297,6 +297,7 @@ WebKitWebContext* create_web_context(AppHandle handle) {
     g_object_unref(manager);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_schemes(handle, context);
+    allow_automation(handle, context);
     return context;
 }
 
@@ -319,8 +320,9 @@ WebKitWebView* create_web_view(AppHandle handle, const WindowConfig& config, Web
     webkit_user_content_manager_add_script(
         scripts, webkit_user_script_new(kOpenerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    gboolean automated = controlled_by_automation(handle, config);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              scripts, nullptr));
+                                              scripts, "is-controlled-by-automation", automated, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -339,6 +341,7 @@ WebKitWebView* create_web_view(AppHandle handle, const WindowConfig& config, Web
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
     if (!config.drag_drop_enabled) gtk_drag_dest_unset(GTK_WIDGET(view));
+    watch_automation_close(view);
     return view;
 }
 

@@ -1,0 +1,12 @@
+# End-to-end runs of the real program through WebKitWebDriver (tests/e2e/); like the other GUI
+# tests they need the test display (scripts/test). Node is looked up on PATH when the test runs.
+find_program(KORVANE_WEBKIT_WEBDRIVER WebKitWebDriver)
+if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
+  add_test(NAME e2e_app COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/e2e/app.e2e.mjs")
+  set_tests_properties(e2e_app PROPERTIES
+    LABELS gui
+    TIMEOUT 120
+    ENVIRONMENT "KORVANE_BUILD_DIR=${CMAKE_BINARY_DIR};KORVANE_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
+elseif(TARGET Korvane)
+  message(STATUS "WebKitWebDriver not found: the end-to-end tests are left out")
+endif()
