@@ -38,6 +38,8 @@ protected:
                 {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
                 {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
                 {"NO_AT_BRIDGE", "1"},
+                // The web process would otherwise wait on the accessibility registry under load.
+                {"WEBKIT_A11Y_BUS_ADDRESS", "unix:path=/nonexistent/korvane-a11y"},
                 {"GDK_BACKEND", "x11"}};
     }
 

@@ -27,16 +27,16 @@ test("a command called from the page gets its answer", async () => {
 });
 
 test("a click reaches the page as a real pointer event", async () => {
-  await session.waitForElement("main h1");
+  await session.waitForElement("[data-slot=empty-state] h2");
   await session.execute(`
     window.__e2eClicks = [];
-    document.querySelector("main h1").addEventListener("click", (e) => window.__e2eClicks.push(e.isTrusted));`);
-  await session.click(await session.findElement("main h1"));
+    document.querySelector("[data-slot=empty-state] h2").addEventListener("click", (e) => window.__e2eClicks.push(e.isTrusted));`);
+  await session.click(await session.findElement("[data-slot=empty-state] h2"));
   assert.deepEqual(await session.execute("return window.__e2eClicks"), [true]);
 });
 
 test("the window shows the page", async () => {
-  const heading = await session.waitForElement("main h1");
+  const heading = await session.waitForElement("[data-slot=empty-state] h2");
   assert.equal(await session.text(heading), "Korvane");
   const png = await session.screenshot(join(artifacts, "main-window.png"));
   const image = decodePng(png);
