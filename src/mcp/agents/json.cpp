@@ -227,6 +227,12 @@ std::vector<Splice> remove_member(const std::string& text, const Node& object, s
     const Member& m = object.members[index];
     std::size_t begin = m.key_begin;
     std::size_t end = m.comma != none ? m.comma + 1 : m.value.end;
+    auto only_space = [&](std::size_t from, std::size_t to) {
+        return text.find_first_not_of(" \t\r\n", from) >= to;
+    };
+    // The last member out: an object holding nothing else closes up to {}.
+    if (object.members.size() == 1 && only_space(object.begin + 1, begin) && only_space(end, object.end - 1))
+        return {{object.begin + 1, object.end - 1, ""}};
     std::vector<Splice> out;
     if (m.comma == none && index > 0) {
         std::size_t prev_comma = object.members[index - 1].comma;

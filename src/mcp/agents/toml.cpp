@@ -35,11 +35,12 @@ std::vector<std::pair<std::string, const ::toml::node*>> members(const ::toml::t
     std::stable_sort(out.begin(), out.end(),
                      [](const auto& a, const auto& b) { return before(a.second->source().begin, b.second->source().begin); });
     if (hint != nullptr && hint->is_object()) {
+        // Members the hint does not name keep their place before those it names.
         auto rank = [&](const std::string& k) {
-            std::size_t i = 0;
+            std::size_t i = 1;
             for (auto it = hint->begin(); it != hint->end(); ++it, ++i)
                 if (it.key() == k) return i;
-            return i;
+            return std::size_t{0};
         };
         std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
     }
@@ -178,6 +179,20 @@ std::string apply(std::string_view text, std::vector<Splice> splices) {
     return out;
 }
 
+bool blank_line(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// A removed section takes the blank line before it along when a blank line or the end of the text
+// follows it, so that an added and then removed section leaves the text as it was.
+std::size_t blank_line_before(std::string_view text, std::size_t begin, std::size_t end) {
+    if (begin == 0 || text[begin - 1] != '\n') return begin;
+    std::size_t prev = text.rfind('\n', begin >= 2 ? begin - 2 : 0);
+    prev = (prev == std::string_view::npos || begin < 2) ? 0 : prev + 1;
+    if (!blank_line(text.substr(prev, begin - prev))) return begin;
+    std::size_t next_end = text.find('\n', end);
+    std::string_view next = text.substr(end, next_end == std::string_view::npos ? std::string_view::npos : next_end - end);
+    return (end >= text.size() || blank_line(next)) ? prev : begin;
+}
+
 // The new text for the edited document `target`, the entry under `container` › `name` being
 // replaced by `entry` (or removed when entry is none); none when the text is beyond the scanner.
 std::optional<std::string> splice(std::string_view text, const std::vector<std::string>& container,
@@ -224,7 +239,7 @@ std::optional<std::string> splice(std::string_view text, const std::vector<std::
         for (std::size_t j = i + 1; j < st.size() && st[j].kind == Statement::Kind::key_value; ++j) section_end = st[j].end;
         in_removed = starts_with(s.path, full);
         if (in_removed) {
-            splices.push_back({s.begin, section_end, ""});
+            splices.push_back({blank_line_before(text, s.begin, section_end), section_end, ""});
             if (first_removed == std::string::npos) first_removed = s.begin;
         } else if (starts_with(s.path, container)) {
             last_end = section_end;
@@ -255,11 +270,22 @@ std::optional<std::string> splice(std::string_view text, const std::vector<std::
 
 // The spliced text when it reads back as the intended document; otherwise the document printed
 // whole, which keeps the content though not the comments.
+// Tables left empty compare as absent: a table that only held the entry disappears with it.
+Json pruned(Json v) {
+    if (!v.is_object()) return v;
+    Json out = Json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        Json child = pruned(it.value());
+        if (!(child.is_object() && child.empty())) out[it.key()] = std::move(child);
+    }
+    return out;
+}
+
 Outcome checked(const std::optional<std::string>& spliced, const ::toml::table& target) {
-    Json expected = to_json(target);
+    Json expected = pruned(to_json(target));
     if (spliced) {
         auto back = read(*spliced);
-        if (back && same_value(to_json(*back), expected)) return NewText{*spliced};
+        if (back && same_value(pruned(to_json(*back)), expected)) return NewText{*spliced};
     }
     return NewText{formatted(target, ::toml::toml_formatter::default_flags) + "\n"};
 }
