@@ -13,7 +13,7 @@ namespace {
 
 // Aliases can make a small text stand for a huge tree; past these the document is refused.
 constexpr int max_depth = 256;
-constexpr std::size_t max_nodes = 1'000'000;
+constexpr std::size_t max_nodes = 100'000;
 
 struct Budget {
     std::size_t nodes = 0;
