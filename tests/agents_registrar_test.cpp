@@ -55,6 +55,8 @@ protected:
         write(bridge, "#!/bin/sh\n");
         env = mcp::Env{home, {}};
         ::setenv("SHELL", "/bin/false", 1);
+        // Should a real claude be installed system-wide, it sees only this home directory.
+        ::setenv("HOME", home.c_str(), 1);
         ::umask(022);
     }
     void TearDown() override {

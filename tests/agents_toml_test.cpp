@@ -81,6 +81,8 @@ TEST(AgentsToml, UpsertOutcomes) {
         {"inline entry under a header becomes a section",
          "[mcp_servers]\nkorvane = { command = \"old\" }\nother = { command = \"o\" }\n",
          "[mcp_servers]\nother = { command = \"o\" }\n\n[mcp_servers.korvane]\ncommand = \"" + b + "\"\nargs = []\n"},
+        {"container made of dotted keys", "mcp_servers.other.command = \"y\"\n",
+         "mcp_servers.other.command = \"y\"\n\n[mcp_servers.korvane]\ncommand = \"" + b + "\"\nargs = []\n"},
         {"equal as a section in another order", "[mcp_servers.korvane]\nargs = []\ncommand = \"" + b + "\"\n", "unchanged"},
         {"equal as an inline table", "mcp_servers.korvane = { command = \"" + b + "\", args = [] }\n", "unchanged"},
         {"container is text", "mcp_servers = \"no\"\n", "error: " + unexpected},
@@ -114,7 +116,7 @@ TEST(AgentsToml, RemoveOutcomes) {
 }
 
 TEST(AgentsToml, BridgePathIsEscaped) {
-    for (std::string bridge : {"/tmp/a\"b\nc", "/tmp/x\\\" = 1\n[evil]\n", "/tmp/Çağrı Ölçü/korvane-mcp"}) {
+    for (std::string bridge : {"/tmp/a\"b\nc", "/tmp/x\\\" = 1\n[evil]\n", "/tmp/Çağrı Ölçü/korvane-mcp", "/tmp/\x01\x7f\t'''\"\"\""}) {
         for (std::string input : {"", "mcp_servers = {}\n"}) {
             std::string out = text_of(toml::upsert(input, servers, "korvane", entry(bridge)));
             auto value = toml::parse_value(out);

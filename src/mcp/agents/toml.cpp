@@ -287,7 +287,10 @@ Outcome checked(const std::optional<std::string>& spliced, const ::toml::table& 
         auto back = read(*spliced);
         if (back && same_value(pruned(to_json(*back)), expected)) return NewText{*spliced};
     }
-    return NewText{formatted(target, ::toml::toml_formatter::default_flags) + "\n"};
+    std::string whole = formatted(target, ::toml::toml_formatter::default_flags) + "\n";
+    auto back = read(whole);
+    if (!back || !same_value(pruned(to_json(*back)), expected)) return EditError{unexpected()};
+    return NewText{std::move(whole)};
 }
 
 }  // namespace

@@ -201,7 +201,11 @@ Outcome finish(const std::optional<std::string>& edited, const Json& target) {
     YAML::Emitter out;
     emit(out, target);
     if (!out.good()) return EditError{out.GetLastError()};
-    return NewText{std::string(out.c_str()) + "\n"};
+    std::string whole = std::string(out.c_str()) + "\n";
+    // Never a file that would read back as something else.
+    auto back = parse(whole);
+    if (!back || !same_value(*back, target)) return EditError{unexpected()};
+    return NewText{std::move(whole)};
 }
 
 }  // namespace
