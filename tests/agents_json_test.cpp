@@ -117,6 +117,9 @@ TEST(AgentsJson, UpsertOutcomes) {
          "unchanged"},
         {"integer and float differ", "{\"mcpServers\": {\"korvane\": {\"command\": \"" + b + "\", \"args\": [], \"n\": 1}}}",
          "{\"mcpServers\": {\"korvane\": {\"command\": \"" + b + "\", \"args\": []}}}"},
+        // Found by fuzzing: such a number has no JSON value, but the file can still be edited around it.
+        {"number past a double", "{\"a\": 1e400}",
+         "{\"a\": 1e400, \"mcpServers\": {\"korvane\": {\"command\": \"" + b + "\", \"args\": []}}}"},
         {"root is an array", "[1, 2]", "error: " + unexpected},
         {"key path holds an array", "{\"mcpServers\": []}", "error: " + unexpected},
         {"key path holds text", "{\"mcpServers\": \"x\"}", "error: " + unexpected},

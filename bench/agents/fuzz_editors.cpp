@@ -56,13 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto doc = agents::json::parse_document(text, false);
         if (doc) check(doc->text == text);
     }
-    (void)parse(text);
+    // A document JSON cannot hold (a number past a double's range) may still be edited; only a
+    // readable one must read back.
+    bool readable = parse(text).ok();
     agents::Json entry = KORVANE_FUZZ_FORMAT == 2 ? agents::table::goose("/opt/k\"\n#x/korvane-mcp")
                                                   : agents::table::standard("/opt/k\"\n#x/korvane-mcp");
     agents::Outcome added = upsert(text, entry, strict);
     if (auto* next = std::get_if<agents::NewText>(&added)) {
         auto back = parse(next->text);
-        check(back.ok());
+        check(back.ok() || !readable);
+        if (!back.ok()) return 0;
         const agents::Json* ours = entry_in(*back);
         check(ours != nullptr && agents::same_value(*ours, entry));
         agents::Outcome again = upsert(next->text, entry, strict);
@@ -71,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     agents::Outcome removed = remove(text, strict);
     if (auto* next = std::get_if<agents::NewText>(&removed)) {
         auto back = parse(next->text);
-        check(back.ok());
-        check(entry_in(*back) == nullptr);
+        check(back.ok() || !readable);
+        if (back.ok()) check(entry_in(*back) == nullptr);
     }
     return 0;
 }
