@@ -152,7 +152,9 @@ TEST(AgentsClaude, AddThroughTheProgram) {
         std::string expected;
         for (const auto& call : c.calls) expected += fake.line(call);
         EXPECT_EQ(fake.calls(), expected) << c.what;
-        if (!c.config.empty()) EXPECT_EQ(slurp(fake.config), c.config) << c.what;
+        if (!c.config.empty()) {
+            EXPECT_EQ(slurp(fake.config), c.config) << c.what;
+        }
     }
 }
 

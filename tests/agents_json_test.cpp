@@ -72,7 +72,10 @@ TEST(AgentsJson, AddThenRemoveGivesTheFileBack) {
             EXPECT_NE(edited.find("\"scale\": 1.50"), std::string::npos);
             EXPECT_NE(edited.find("\"\\u00e7ay \\\"bardağı\\\"\""), std::string::npos);
         }
-        if (std::string(c.file) == "vscode_crlf.json") EXPECT_EQ(edited.find("\n", 0), edited.find("\r\n") + 1);
+        if (std::string(c.file) == "vscode_crlf.json") {
+            for (std::size_t i = edited.find('\n'); i != std::string::npos; i = edited.find('\n', i + 1))
+                EXPECT_EQ(edited[i - 1], '\r') << "line end at " << i;
+        }
         Outcome removed = json::remove(edited, c.key_path, "korvane", false);
         if (c.key_path[0] == "newSection") {
             // The section made for the entry stays, emptied.

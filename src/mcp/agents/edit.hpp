@@ -39,6 +39,14 @@ bool valid_utf8(std::string_view bytes);
 // The bytes with every ill-formed sequence replaced by U+FFFD, for display.
 std::string lossy_utf8(std::string_view bytes);
 
+// Appends the code point as UTF-8.
+void append_utf8(std::string& out, unsigned long code_point);
+
+// A double-quoted string literal as JSON and TOML both read it: the quote, the backslash and control
+// characters escaped (\b \t \n \f \r, else \u00xx), everything else as it is; DEL too when
+// `escape_delete` (TOML refuses it raw).
+std::string quoted(std::string_view text, bool escape_delete);
+
 // "\r\n" when the text already uses it, else "\n": inserted lines follow the file's line ends.
 std::string_view newline_of(std::string_view text);
 

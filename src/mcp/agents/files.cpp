@@ -46,24 +46,23 @@ int open_own(const fs::path& path, mode_t mode) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
-std::optional<WriteFailure> write_backup(const fs::path& path, const std::string& old_text, mode_t mode,
-                                         std::optional<mode_t> old_mode) {
+// `keep`: the old file's permission bits, or -1 when there was no old file.
+std::optional<WriteFailure> write_backup(const fs::path& path, const std::string& old_text, mode_t mode, int keep) {
     int fd = open_own(path, mode);
     if (fd < 0) return WriteFailure{system_text(errno)};
-    bool ok = (!old_mode || ::fchmod(fd, *old_mode) == 0) && write_all(fd, old_text);
+    bool ok = (keep < 0 || ::fchmod(fd, static_cast<mode_t>(keep)) == 0) && write_all(fd, old_text);
     int err = errno;
     ::close(fd);
     if (!ok) return WriteFailure{system_text(err)};
     return std::nullopt;
 }
 
-std::optional<WriteFailure> write_replace(const fs::path& target, const std::string& text, mode_t mode,
-                                          std::optional<mode_t> old_mode) {
+std::optional<WriteFailure> write_replace(const fs::path& target, const std::string& text, mode_t mode, int keep) {
     fs::path tmp = target;
     tmp += ".korvane-tmp";
     int fd = open_own(tmp, mode);
     if (fd < 0) return WriteFailure{system_text(errno)};
-    bool ok = write_all(fd, text) && ::fsync(fd) == 0 && (!old_mode || ::fchmod(fd, *old_mode) == 0);
+    bool ok = write_all(fd, text) && ::fsync(fd) == 0 && (keep < 0 || ::fchmod(fd, static_cast<mode_t>(keep)) == 0);
     int err = errno;
     if (::close(fd) != 0 && ok) ok = false, err = errno;
     if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false, err = errno;
@@ -91,11 +90,10 @@ std::optional<WriteFailure> save_checked(const fs::path& path, const std::string
     fs::create_directories(dir, ec);
     if (ec) return WriteFailure{ec.message()};
 
-    std::optional<mode_t> old_mode;
+    int keep = -1;
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0) old_mode = st.st_mode & 07777;
-    mode_t mode = is_private ? 0600 : old_mode ? (*old_mode & 0777) : 0644;
-    std::optional<mode_t> keep = old_mode ? std::optional<mode_t>(*old_mode & 0777) : std::nullopt;
+    if (::stat(target.c_str(), &st) == 0) keep = static_cast<int>(st.st_mode & 0777);
+    mode_t mode = is_private ? 0600 : keep >= 0 ? static_cast<mode_t>(keep) : 0644;
 
     if (old_text) {
         if (auto failed = write_backup(backup_path(target), *old_text, mode, keep)) return failed;

@@ -1,5 +1,7 @@
 #include "mcp/agents/toml_scan.hpp"
 
+#include "mcp/agents/edit.hpp"
+
 #include <charconv>
 
 namespace mcp::agents::toml {
@@ -41,24 +43,6 @@ struct Scanner {
     void to_next_line() {
         while (!at_end() && s[pos] != '\n') ++pos;
         if (!at_end()) ++pos;
-    }
-
-    static void append_utf8(std::string& out, unsigned long cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
     }
 
     bool basic_key(std::string& out) {
@@ -266,29 +250,7 @@ std::string key_text(std::string_view key) {
     bool bare = !key.empty();
     for (char c : key) bare = bare && bare_char(c);
     if (bare) return std::string(key);
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (char ch : key) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += "\\u00";
-                    out += digits[c >> 4];
-                    out += digits[c & 15];
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    return out + "\"";
+    return quoted(key, true);
 }
 
 std::string path_text(const std::vector<std::string>& path) {
