@@ -42,7 +42,7 @@ TEST(AgentsJson, PrintsAnUneditedDocumentByteForByte) {
     for (const char* name : {"claude_desktop.jsonc", "vscode_crlf.json", "zed_settings.jsonc", "opencode.jsonc"}) {
         std::string text = fixture(name);
         ASSERT_FALSE(text.empty()) << name;
-        auto doc = json::parse_document(text, false);
+        auto doc = json::parse(text, false);
         ASSERT_TRUE(doc.ok()) << name;
         EXPECT_EQ(doc->text, text) << name;
         EXPECT_TRUE(json::parse_value(text).ok()) << name;

@@ -84,7 +84,7 @@ Json ok_row(std::string_view id, const fs::path& path, bool changed) {
 }  // namespace
 
 TEST_F(Registrar, ListsEveryClientInCatalogueOrder) {
-    Json rows = agents::list(env);
+    Json rows = agents::detect_agents(env);
     ASSERT_EQ(rows.size(), 22u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i]["id"], agents::table::AGENTS[i].id);
@@ -101,7 +101,7 @@ TEST_F(Registrar, ListsEveryClientInCatalogueOrder) {
     write(config("windsurf"), "[]");
     write(config("kiro-cli"), R"({"mcpServers": 5})");
     fs::create_directories(config("pi"));
-    rows = agents::list(env);
+    rows = agents::detect_agents(env);
     EXPECT_EQ(row(rows, "cursor")["ourServerInstalled"], true);
     EXPECT_EQ(row(rows, "cursor")["installed"], true);
     EXPECT_EQ(row(rows, "windsurf")["error"], agents::unexpected());
@@ -124,7 +124,7 @@ TEST_F(Registrar, AddsAgainUnchangedAndRemoves) {
     EXPECT_EQ(agents::json::parse_value(slurp(config("opencode")))->at("mcp").at("korvane").at("enabled"), true);
     EXPECT_EQ(agents::toml::parse_value(slurp(config("codex")))->at("mcp_servers").at("korvane").at("command"),
               bridge.string());
-    for (const Json& r : agents::list(env))
+    for (const Json& r : agents::detect_agents(env))
         EXPECT_EQ(r["ourServerInstalled"], std::find(ids.begin(), ids.end(), r["id"]) != ids.end()) << r;
 
     // Again: nothing written, modification time and backups untouched.
@@ -146,7 +146,7 @@ TEST_F(Registrar, AddsAgainUnchangedAndRemoves) {
 
     rows = agents::remove(ids, env);
     for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(rows[i], ok_row(ids[i], config(ids[i]), true)) << rows[i];
-    for (const Json& r : agents::list(env)) EXPECT_EQ(r["ourServerInstalled"], false) << r;
+    for (const Json& r : agents::detect_agents(env)) EXPECT_EQ(r["ourServerInstalled"], false) << r;
     EXPECT_EQ(agents::yaml::parse_value(slurp(config("goose"))).value(), Json::parse(R"({"GOOSE_MODEL": "x", "extensions": {}})"));
     rows = agents::remove(ids, env);
     for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(rows[i]["changed"], false);

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!agents::valid_utf8(text)) return 0;  // the registrar never hands other bytes to an editor
     bool strict = size > 0 && (data[0] & 1);
     if (KORVANE_FUZZ_FORMAT == 0) {
-        auto doc = agents::json::parse_document(text, false);
+        auto doc = agents::json::parse(text, false);
         if (doc) check(doc->text == text);
     }
     // A document JSON cannot hold (a number past a double's range) may still be edited; only a

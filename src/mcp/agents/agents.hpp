@@ -20,7 +20,7 @@ namespace mcp::agents {
 inline constexpr std::string_view server_name = "korvane";
 
 // `mcp_agents`: 22 AgentStatus rows {id, name, installed, configPath, ourServerInstalled, error}.
-nlohmann::ordered_json list(const Env& env);
+nlohmann::ordered_json detect_agents(const Env& env);
 
 // The whole-command checks of an add, made before anything else: the bridge must be an existing
 // regular file whose path is UTF-8. Gives the path as text.

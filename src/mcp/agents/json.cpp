@@ -227,7 +227,7 @@ std::vector<Splice> remove_member(const std::string& text, const Node& object, s
 }  // namespace
 
 framework::Result<Json> parse_value(std::string_view text) {
-    auto doc = parse_document(std::string(text), false);
+    auto doc = parse(std::string(text), false);
     if (!doc) return framework::fail(doc.error());
     if (!doc->root) return Json::object();
     if (doc->root->kind != Node::Kind::object) return framework::fail(unexpected());
@@ -238,7 +238,7 @@ framework::Result<Json> parse_value(std::string_view text) {
 
 framework::Result<std::string> finish(std::string text, bool strict) {
     if (!strict) return text;
-    if (parse_document(text, true)) return text;
+    if (parse(text, true)) return text;
     auto value = parse_value(text);
     if (!value) return framework::fail(value.error());
     return pretty(*value, "  ", "", "\n") + "\n";
@@ -256,7 +256,7 @@ Outcome finished(std::string text, bool strict) {
 
 Outcome upsert(std::string_view input, const std::vector<std::string>& key_path, std::string_view name,
                const Json& entry, bool strict) {
-    auto parsed = parse_document(std::string(input), false);
+    auto parsed = parse(std::string(input), false);
     if (!parsed) return EditError{parsed.error()};
     const Document& doc = *parsed;
     const std::string& text = doc.text;
@@ -286,7 +286,7 @@ Outcome upsert(std::string_view input, const std::vector<std::string>& key_path,
 }
 
 Outcome remove(std::string_view input, const std::vector<std::string>& key_path, std::string_view name, bool strict) {
-    auto parsed = parse_document(std::string(input), false);
+    auto parsed = parse(std::string(input), false);
     if (!parsed) return EditError{parsed.error()};
     if (!parsed->root) return Unchanged{};
     if (parsed->root->kind != Node::Kind::object) return EditError{unexpected()};
@@ -305,7 +305,7 @@ Outcome remove(std::string_view input, const std::vector<std::string>& key_path,
                                [&](const Member& m) { return m.key == name; });
         if (it == object->members.end()) return changed ? finished(doc.text, strict) : Outcome{Unchanged{}};
         std::string next = apply(doc.text, remove_member(doc.text, *object, it - object->members.begin()));
-        parsed = parse_document(std::move(next), false);
+        parsed = parse(std::move(next), false);
         if (!parsed) return EditError{parsed.error()};
         changed = true;
     }

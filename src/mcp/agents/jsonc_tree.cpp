@@ -242,7 +242,7 @@ std::optional<Json> number_value(std::string_view t) {
 
 }  // namespace
 
-framework::Result<Document> parse_document(std::string text, bool strict) {
+framework::Result<Document> parse(std::string text, bool strict) {
     Document doc{std::move(text), std::nullopt};
     Parser p{doc.text, strict};
     if (!p.skip_trivia()) return framework::fail(std::string(corrupt_text));

@@ -39,7 +39,7 @@ struct Document {
 };
 
 // Comments and a trailing comma are accepted unless strict; nothing else beyond JSON is.
-framework::Result<Document> parse_document(std::string text, bool strict);
+framework::Result<Document> parse(std::string text, bool strict);
 
 // The node as a JSON value; none when a number does not fit a double.
 std::optional<Json> to_json(const Document& doc, const Node& node);

@@ -136,7 +136,7 @@ Detection has_server(const Agent& agent, const fs::path& config) {
     return member(*at, name) != nullptr ? Detection{Present{}} : Detection{Absent{}};
 }
 
-Json list(const Env& env) {
+Json detect_agents(const Env& env) {
     Json rows = Json::array();
     for (const Agent& agent : table::AGENTS) {
         fs::path config = agent.config(env);

@@ -61,15 +61,15 @@ std::string formatted(const ::toml::node& node, ::toml::format_flags flags) {
     return os.str();
 }
 
-Json to_json(const ::toml::node& n) {
+Json item_to_json(const ::toml::node& n) {
     if (const auto* t = n.as_table()) {
         Json out = Json::object();
-        for (auto& [k, v] : members(*t, nullptr)) out[k] = to_json(*v);
+        for (auto& [k, v] : members(*t, nullptr)) out[k] = item_to_json(*v);
         return out;
     }
     if (const auto* a = n.as_array()) {
         Json out = Json::array();
-        for (const auto& e : *a) out.push_back(to_json(e));
+        for (const auto& e : *a) out.push_back(item_to_json(e));
         return out;
     }
     if (const auto* s = n.as_string()) return s->get();
@@ -282,14 +282,14 @@ Json pruned(Json v) {
 }
 
 Outcome checked(const std::optional<std::string>& spliced, const ::toml::table& target) {
-    Json expected = pruned(to_json(target));
+    Json expected = pruned(item_to_json(target));
     if (spliced) {
         auto back = read(*spliced);
-        if (back && same_value(pruned(to_json(*back)), expected)) return NewText{*spliced};
+        if (back && same_value(pruned(item_to_json(*back)), expected)) return NewText{*spliced};
     }
     std::string whole = formatted(target, ::toml::toml_formatter::default_flags) + "\n";
     auto back = read(whole);
-    if (!back || !same_value(pruned(to_json(*back)), expected)) return EditError{unexpected()};
+    if (!back || !same_value(pruned(item_to_json(*back)), expected)) return EditError{unexpected()};
     return NewText{std::move(whole)};
 }
 
@@ -298,7 +298,7 @@ Outcome checked(const std::optional<std::string>& spliced, const ::toml::table& 
 framework::Result<Json> parse_value(std::string_view text) {
     auto doc = read(text);
     if (!doc) return framework::fail(std::string(corrupt_text));
-    return to_json(*doc);
+    return item_to_json(*doc);
 }
 
 Outcome upsert(std::string_view text, const std::vector<std::string>& key_path, std::string_view name,
@@ -317,7 +317,7 @@ Outcome upsert(std::string_view text, const std::vector<std::string>& key_path, 
         container = child->as_table();
         if (container == nullptr) return EditError{unexpected()};
     }
-    if (const ::toml::node* current = container->get(name); current != nullptr && same_value(to_json(*current), entry))
+    if (const ::toml::node* current = container->get(name); current != nullptr && same_value(item_to_json(*current), entry))
         return Unchanged{};
     ::toml::table fresh;
     for (auto it = entry.begin(); it != entry.end(); ++it) put(fresh, it.key(), it.value());
