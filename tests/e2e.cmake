@@ -6,7 +6,7 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   set_tests_properties(e2e_app PROPERTIES
     LABELS gui
     TIMEOUT 120
-    # It looks at what the window draws: no other test's window may cover it.
+    # It looks at what the window draws and clicks into it: it runs alone, with no other window about.
     RUN_SERIAL TRUE
     ENVIRONMENT "KORVANE_BUILD_DIR=${CMAKE_BINARY_DIR};KORVANE_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
 elseif(TARGET Korvane)

@@ -1,4 +1,6 @@
 // The vault and secret commands: keychain work happens on the blocking pool, never on a worker.
+// Work lambdas are named before co_await: g++ 12 destroys a capturing lambda temporary of a co_await
+// expression twice.
 #include "lib/args.hpp"
 #include "lib/commands.hpp"
 #include "secrets/vault.hpp"
@@ -22,7 +24,8 @@ void answer(const Invocation& inv, const framework::Result<T>& result) {
 awaitable<void> vault_read(AppHandle app, Invocation inv) {
     auto* store = app.try_state<secrets::VaultStore>();
     if (!store) co_return inv.reject(framework::invalid_argument(inv.command(), "store", "state not managed"));
-    answer(inv, co_await app.runtime().blocking([store] { return secrets::vault_read(*store); }));
+    auto work = [store] { return secrets::vault_read(*store); };
+    answer(inv, co_await app.runtime().blocking(std::move(work)));
 }
 
 awaitable<void> vault_write(AppHandle app, Invocation inv) {
@@ -30,19 +33,22 @@ awaitable<void> vault_write(AppHandle app, Invocation inv) {
     if (!store) co_return inv.reject(framework::invalid_argument(inv.command(), "store", "state not managed"));
     auto json = args::string(inv, "json");
     if (!json) co_return inv.reject(json.error());
-    answer(inv, co_await app.runtime().blocking([store, text = *json] { return secrets::vault_write(*store, text); }));
+    auto work = [store, text = *json] { return secrets::vault_write(*store, text); };
+    answer(inv, co_await app.runtime().blocking(std::move(work)));
 }
 
 awaitable<void> secret_get(AppHandle app, Invocation inv) {
     auto key = args::string(inv, "key");
     if (!key) co_return inv.reject(key.error());
-    answer(inv, co_await app.runtime().blocking([k = *key] { return secrets::secret_get(k); }));
+    auto work = [k = *key] { return secrets::secret_get(k); };
+    answer(inv, co_await app.runtime().blocking(std::move(work)));
 }
 
 awaitable<void> secret_delete(AppHandle app, Invocation inv) {
     auto key = args::string(inv, "key");
     if (!key) co_return inv.reject(key.error());
-    answer(inv, co_await app.runtime().blocking([k = *key] { return secrets::secret_delete(k); }));
+    auto work = [k = *key] { return secrets::secret_delete(k); };
+    answer(inv, co_await app.runtime().blocking(std::move(work)));
 }
 
 }  // namespace korvane_lib::commands

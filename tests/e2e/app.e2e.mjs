@@ -48,6 +48,45 @@ test("the window shows the page", async () => {
   assert.ok(colourCount(window) > 8, "the window is blank");
 });
 
+test("every command of the application reaches its body; near names do not", async () => {
+  const commands = [
+    "save_download", "html_to_pdf", "window_close_requested", "tray_set_activity", "mcp_settings",
+    "mcp_set_settings", "mcp_agents_remove", "mcp_agents_add", "mcp_agents", "mcp_respond", "mcp_status",
+    "mcp_stop", "mcp_start", "secret_delete", "secret_get", "vault_write",
+  ];
+  // vault_read goes straight to the keyring, which this session's private bus does not have: the
+  // keychain commands are exercised against a real keyring by the native tests.
+  for (const command of commands) {
+    const { body } = await invokeFromPage(session, command, {}).catch((e) => assert.fail(`${command}: ${e}`));
+    assert.doesNotMatch(String(body), /not (found|allowed)/, `${command}: ${JSON.stringify(body)}`);
+  }
+  // Answers the bodies give to what the page sends as it is: no settings stored, nothing running.
+  assert.deepEqual(await invokeFromPage(session, "mcp_settings"), { status: 200, body: null });
+  assert.deepEqual(await invokeFromPage(session, "window_close_requested"), { status: 200, body: false });
+  const port = await invokeFromPage(session, "mcp_start", { port: 70000, tools: [] });
+  assert.equal(port.status, 400);
+  assert.match(port.body, /port/);
+  const low = await invokeFromPage(session, "mcp_set_settings", {
+    settings: { enabled: true, allowActions: false, port: 80, showInMenuBar: true },
+  });
+  assert.deepEqual(low, { status: 400, body: "Port 1024 ile 65535 arasında olmalı." });
+  for (const near of ["Vault_read", "vault_read%20", "mcp-status", "quit_ready2"]) {
+    const { status } = await invokeFromPage(session, near, {}).catch((e) => assert.fail(`${near}: ${e}`));
+    assert.notEqual(status, 200, near);
+  }
+});
+
+test("quit_ready ends the program with the stored code", async () => {
+  const own = await startSession();
+  try {
+    const pid = own.browserPid();
+    await invokeFromPage(own, "quit_ready").catch(() => {});
+    assert.ok(await processEnded(pid, 5000), "Korvane still runs after quit_ready");
+  } finally {
+    await own.deleteSession();
+  }
+});
+
 test("closing the window through the driver ends the program", async () => {
   const own = await startSession();
   try {

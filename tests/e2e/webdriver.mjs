@@ -269,9 +269,14 @@ export class Session {
   windowScreenshot(file) {
     const pid = this.browserPid();
     if (pid === null) throw new Error("Korvane is not running");
-    const found = spawnSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { encoding: "utf8" });
-    const id = found.stdout.trim().split("\n")[0];
-    if (found.status !== 0 || !id) throw new Error("no visible window of Korvane");
+    // A busy display server can answer the search late; ask again for a few seconds.
+    let id = "";
+    for (let attempt = 0; attempt < 50 && !id; attempt++) {
+      const found = spawnSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { encoding: "utf8" });
+      if (found.status === 0) id = found.stdout.trim().split("\n")[0] ?? "";
+      if (!id) spawnSync("sleep", ["0.1"]);
+    }
+    if (!id) throw new Error("no visible window of Korvane");
     mkdirSync(dirname(file), { recursive: true });
     const shot = spawnSync("import", ["-window", id, `png24:${file}`], { encoding: "utf8" });
     if (shot.status !== 0) throw new Error(`import failed: ${shot.stderr}`);

@@ -33,7 +33,9 @@ public:
     // Starts a task; an exception escaping it is logged and swallowed, never fatal.
     void spawn(awaitable<void> task);
 
-    // Runs fn on the blocking pool and resumes the caller on the runtime with its result.
+    // Runs fn on the blocking pool and resumes the caller on the runtime with its result. Name a
+    // capturing lambda before `co_await blocking(std::move(work))`: g++ 12 destroys a lambda
+    // temporary of a co_await expression twice.
     template <class F>
     auto blocking(F fn) -> awaitable<std::invoke_result_t<F>>;
 

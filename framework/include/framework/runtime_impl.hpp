@@ -9,31 +9,48 @@
 
 namespace framework {
 
+namespace detail {
+
+template <class R>
+struct BlockingJob {
+    using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code, std::exception_ptr)>;
+    std::function<R()> work;
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
+    std::shared_ptr<Channel> done;
+};
+
+// Takes only a shared pointer: g++ 12 destroys a lambda argument of a coroutine twice, so the
+// caller's lambda never becomes a coroutine parameter.
+template <class R>
+awaitable<R> run_blocking(asio::thread_pool& pool, std::shared_ptr<BlockingJob<R>> job) {
+    job->done = std::make_shared<typename BlockingJob<R>::Channel>(co_await asio::this_coro::executor, 1);
+    asio::post(pool, [job] {
+        std::exception_ptr error;
+        try {
+            if constexpr (std::is_void_v<R>) job->work();
+            else job->result.emplace(job->work());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Released here, before the caller wakes: nothing of the caller stays in use on this thread.
+        job->work = nullptr;
+        job->done->try_send(boost::system::error_code{}, error);
+    });
+    auto error = co_await job->done->async_receive(asio::use_awaitable);
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<R>) co_return std::move(*job->result);
+}
+
+}  // namespace detail
+
 template <class F>
 auto Runtime::blocking(F fn) -> awaitable<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
-    auto ex = co_await asio::this_coro::executor;
-    using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code, std::exception_ptr)>;
-    auto done = std::make_shared<Channel>(ex, 1);
-    if constexpr (std::is_void_v<R>) {
-        asio::post(blocking_, [fn = std::move(fn), done]() mutable {
-            std::exception_ptr error;
-            try { fn(); } catch (...) { error = std::current_exception(); }
-            done->try_send(boost::system::error_code{}, error);
-        });
-        auto error = co_await done->async_receive(asio::use_awaitable);
-        if (error) std::rethrow_exception(error);
-    } else {
-        auto result = std::make_shared<std::optional<R>>();
-        asio::post(blocking_, [fn = std::move(fn), done, result]() mutable {
-            std::exception_ptr error;
-            try { result->emplace(fn()); } catch (...) { error = std::current_exception(); }
-            done->try_send(boost::system::error_code{}, error);
-        });
-        auto error = co_await done->async_receive(asio::use_awaitable);
-        if (error) std::rethrow_exception(error);
-        co_return std::move(**result);
-    }
+    auto job = std::make_shared<detail::BlockingJob<R>>();
+    // std::function needs a copyable target; the shared holder makes any callable one.
+    auto holder = std::make_shared<F>(std::move(fn));
+    job->work = [holder]() -> R { return (*holder)(); };
+    return detail::run_blocking<R>(blocking_, std::move(job));
 }
 
 template <class T>
