@@ -3,12 +3,7 @@ import type { ComponentProps, ReactNode } from "react";
 import { Button, type ButtonProps } from "./button.tsx";
 import { dialogStyles } from "./dialog-styles.ts";
 import { isTransitioning } from "./popup.ts";
-import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { classNameStyle, sx, type Styled } from "./style.tsx";
 
 export function AlertDialog(props: ComponentProps<typeof AlertDialogPrimitive.Root>) {
   return <AlertDialogPrimitive.Root data-slot="alert-dialog" {...props} />;

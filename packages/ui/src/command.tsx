@@ -7,12 +7,7 @@ import { dialogStyles } from "./dialog-styles.ts";
 import { itemStyles } from "./item-styles.ts";
 import { Kbd, visuallyHidden, type KbdProps } from "./kbd.tsx";
 import { isTransitioning } from "./popup.ts";
-import { classNameStyle, sx, wrapTextChildren, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { classNameStyle, sx, wrapTextChildren, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
   root: {

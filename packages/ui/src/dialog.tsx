@@ -6,13 +6,8 @@ import { Button } from "./button.tsx";
 import { dialogStyles } from "./dialog-styles.ts";
 import { visuallyHidden } from "./kbd.tsx";
 import { isTransitioning } from "./popup.ts";
-import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
+import { classNameStyle, sx, type Styled } from "./style.tsx";
 import { typographyTokens } from "./tokens.stylex.ts";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
 
 const styles = stylex.create({
   text: {
