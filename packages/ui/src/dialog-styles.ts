@@ -1,4 +1,6 @@
 import * as stylex from "@stylexjs/stylex";
+import { isTransitioning, type TransitionStatus } from "./popup.ts";
+import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
 
 /** Overlay, surface and motion shared by the dialog and the confirmation dialog. */
 export const dialogStyles = stylex.create({
@@ -78,3 +80,27 @@ export const dialogStyles = stylex.create({
   description: { color: "var(--muted-foreground)", fontSize: ".875rem", lineHeight: "1.25rem", margin: 0 },
   close: { position: "absolute", top: ".5rem", right: ".5rem" },
 });
+
+/** The class of the dimmed backdrop as it fades in, and faster out. */
+export function dialogOverlayClassName(state: { transitionStatus: TransitionStatus }): string {
+  return (
+    sx(
+      dialogStyles.overlay,
+      isTransitioning(state.transitionStatus) && dialogStyles.overlayHidden,
+      state.transitionStatus === "ending" && dialogStyles.overlayEnding,
+    ).className ?? ""
+  );
+}
+
+/** The class of a dialog surface as it opens and closes: the shared surface, its own look, the caller's class and style. */
+export function dialogPopupClassName(own: StyleEntry, className?: string, style?: StyleEntry) {
+  return (state: { transitionStatus: TransitionStatus }) =>
+    sx(
+      dialogStyles.popup,
+      own,
+      isTransitioning(state.transitionStatus) && dialogStyles.popupHidden,
+      state.transitionStatus === "ending" && dialogStyles.popupEnding,
+      classNameStyle(className),
+      style,
+    ).className ?? "";
+}
