@@ -9,17 +9,7 @@ import { classNameStyle, sx, wrapTextChildren, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
   wrapper: { position: "relative", width: "100%" },
-  input: {
-    display: "block",
-    height: "2.5rem",
-    width: "100%",
-    minWidth: 0,
-    borderRadius: 9999,
-    paddingInlineStart: "1rem",
-    paddingInlineEnd: "2.25rem",
-    paddingTop: "calc(.25rem + .0535em)",
-    paddingBottom: "calc(.25rem - .0535em)",
-  },
+  input: { paddingInlineStart: "1rem", paddingInlineEnd: "2.25rem" },
   button: {
     position: "absolute",
     insetInlineEnd: ".25rem",
@@ -72,6 +62,7 @@ export function ComboboxInput({ showClear = false, showTrigger = true, className
         {...props}
         {...sx(
           controlStyles.base,
+          controlStyles.field,
           styles.input,
           invalid && controlStyles.invalid,
           disabled && controlStyles.disabled,
