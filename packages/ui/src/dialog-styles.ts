@@ -2,7 +2,7 @@ import * as stylex from "@stylexjs/stylex";
 import { isTransitioning, type TransitionStatus } from "./popup.ts";
 import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
 
-/** Overlay, surface and motion shared by the dialog and the confirmation dialog. */
+/** Overlay, surface and motion shared by the dialog, the confirmation dialog and the command palette. */
 export const dialogStyles = stylex.create({
   overlay: {
     position: "fixed",
@@ -15,6 +15,21 @@ export const dialogStyles = stylex.create({
   },
   overlayHidden: { opacity: 0 },
   overlayEnding: { transitionDuration: ".15s" },
+  // The look of every modal surface, the command palette's too; where it sits is each one's own.
+  surface: {
+    backgroundColor: "var(--popover)",
+    color: "var(--popover-foreground)",
+    borderWidth: 1,
+    borderStyle: "solid",
+    borderColor: "var(--border)",
+    borderRadius: "var(--radius)",
+    overflow: "hidden",
+    outline: "none",
+    opacity: 1,
+    transitionProperty: "opacity, transform",
+    transitionDuration: ".26s",
+    transitionTimingFunction: "cubic-bezier(.16, 1, .3, 1)",
+  },
   popup: {
     position: "fixed",
     top: "50%",
@@ -25,21 +40,9 @@ export const dialogStyles = stylex.create({
     width: "100%",
     maxWidth: "calc(100% - 2rem)",
     maxHeight: "calc(100% - 2rem)",
-    backgroundColor: "var(--popover)",
-    color: "var(--popover-foreground)",
     fontSize: ".875rem",
     lineHeight: "1.25rem",
-    borderWidth: 1,
-    borderStyle: "solid",
-    borderColor: "var(--border)",
-    borderRadius: "var(--radius)",
-    overflow: "hidden",
-    outline: "none",
-    opacity: 1,
     transform: "translate(-50%, -50%) scale(1)",
-    transitionProperty: "opacity, transform",
-    transitionDuration: ".26s",
-    transitionTimingFunction: "cubic-bezier(.16, 1, .3, 1)",
   },
   popupHidden: {
     opacity: 0,
@@ -96,6 +99,7 @@ export function dialogOverlayClassName(state: { transitionStatus: TransitionStat
 export function dialogPopupClassName(own: StyleEntry, className?: string, style?: StyleEntry) {
   return (state: { transitionStatus: TransitionStatus }) =>
     sx(
+      dialogStyles.surface,
       dialogStyles.popup,
       own,
       isTransitioning(state.transitionStatus) && dialogStyles.popupHidden,
