@@ -1,14 +1,8 @@
 import { AlertDialog as AlertDialogPrimitive } from "@base-ui/react/alert-dialog";
 import type { ComponentProps, ReactNode } from "react";
 import { Button, type ButtonProps } from "./button.tsx";
-import { dialogStyles } from "./dialog-styles.ts";
-import { isTransitioning } from "./popup.ts";
-import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { dialogOverlayClassName, dialogPopupClassName, dialogStyles } from "./dialog-styles.ts";
+import { classNameStyle, sx, type Styled } from "./style.tsx";
 
 export function AlertDialog(props: ComponentProps<typeof AlertDialogPrimitive.Root>) {
   return <AlertDialogPrimitive.Root data-slot="alert-dialog" {...props} />;
@@ -26,28 +20,13 @@ export function AlertDialogContent({ size = "default", className, style, childre
     <AlertDialogPrimitive.Portal>
       <AlertDialogPrimitive.Backdrop
         data-slot="alert-dialog-overlay"
-        className={(state) =>
-          sx(
-            dialogStyles.overlay,
-            isTransitioning(state.transitionStatus) && dialogStyles.overlayHidden,
-            state.transitionStatus === "ending" && dialogStyles.overlayEnding,
-          ).className ?? ""
-        }
+        className={dialogOverlayClassName}
       />
       <AlertDialogPrimitive.Popup
         data-slot="alert-dialog-content"
         data-size={size}
         {...props}
-        className={(state) =>
-          sx(
-            dialogStyles.popup,
-            dialogStyles[size],
-            isTransitioning(state.transitionStatus) && dialogStyles.popupHidden,
-            state.transitionStatus === "ending" && dialogStyles.popupEnding,
-            classNameStyle(className),
-            style,
-          ).className ?? ""
-        }
+        className={dialogPopupClassName(dialogStyles[size], className, style)}
       >
         <div data-slot="alert-dialog-body" {...sx(dialogStyles.body)}>
           {children}

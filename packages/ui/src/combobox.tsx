@@ -3,28 +3,13 @@ import { Combobox as ComboboxPrimitive } from "@base-ui/react/combobox";
 import { Check, ChevronDown, X } from "lucide-react";
 import type { ComponentProps, ReactNode } from "react";
 import { controlStyles, isAriaInvalid } from "./control.ts";
-import { itemStyles } from "./item-styles.ts";
-import { POPUP_STYLES, popupTransitionStyles, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
-import { classNameStyle, sx, wrapTextChildren, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { itemClassName, itemStyles } from "./item-styles.ts";
+import { POPUP_STYLES, popupClassName, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
+import { classNameStyle, sx, wrapTextChildren, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
   wrapper: { position: "relative", width: "100%" },
-  input: {
-    display: "block",
-    height: "2.5rem",
-    width: "100%",
-    minWidth: 0,
-    borderRadius: 9999,
-    paddingInlineStart: "1rem",
-    paddingInlineEnd: "2.25rem",
-    paddingTop: "calc(.25rem + .0535em)",
-    paddingBottom: "calc(.25rem - .0535em)",
-  },
+  input: { paddingInlineStart: "1rem", paddingInlineEnd: "2.25rem" },
   button: {
     position: "absolute",
     insetInlineEnd: ".25rem",
@@ -77,6 +62,7 @@ export function ComboboxInput({ showClear = false, showTrigger = true, className
         {...props}
         {...sx(
           controlStyles.base,
+          controlStyles.field,
           styles.input,
           invalid && controlStyles.invalid,
           disabled && controlStyles.disabled,
@@ -120,11 +106,8 @@ export function ComboboxContent({
   return (
     <ComboboxPrimitive.Portal>
       <ComboboxPrimitive.Positioner
-        ref={placement.ref}
+        {...placement}
         anchor={anchor}
-        side={placement.side}
-        align={placement.align}
-        {...(placement.collisionAvoidance ? { collisionAvoidance: placement.collisionAvoidance } : {})}
         sideOffset={sideOffset}
         alignOffset={alignOffset}
         {...sx(POPUP_STYLES.positioner)}
@@ -132,15 +115,7 @@ export function ComboboxContent({
         <ComboboxPrimitive.Popup
           data-slot="combobox-content"
           {...props}
-          className={(state) =>
-            sx(
-              POPUP_STYLES.surface,
-              styles.content,
-              popupTransitionStyles(state.transitionStatus),
-              classNameStyle(className),
-              style,
-            ).className ?? ""
-          }
+          className={popupClassName(styles.content, className, style)}
         />
       </ComboboxPrimitive.Positioner>
     </ComboboxPrimitive.Portal>
@@ -156,16 +131,7 @@ export function ComboboxItem({ className, style, children, ...props }: Omit<Comp
     <ComboboxPrimitive.Item
       data-slot="combobox-item"
       {...props}
-      className={(state) =>
-        sx(
-          itemStyles.row,
-          styles.item,
-          state.highlighted && itemStyles.highlighted,
-          state.disabled && itemStyles.disabled,
-          classNameStyle(className),
-          style,
-        ).className ?? ""
-      }
+      className={itemClassName(styles.item, className, style)}
     >
       {wrapTextChildren(children as ReactNode)}
       <ComboboxPrimitive.ItemIndicator {...sx(itemStyles.check, styles.check)}>

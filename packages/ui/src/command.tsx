@@ -7,12 +7,7 @@ import { dialogStyles } from "./dialog-styles.ts";
 import { itemStyles } from "./item-styles.ts";
 import { Kbd, visuallyHidden, type KbdProps } from "./kbd.tsx";
 import { isTransitioning } from "./popup.ts";
-import { classNameStyle, sx, wrapTextChildren, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { classNameStyle, sx, wrapTextChildren, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
   root: {
@@ -31,19 +26,7 @@ const styles = stylex.create({
     zIndex: 50,
     width: "36rem",
     maxWidth: "calc(100% - 2rem)",
-    backgroundColor: "var(--popover)",
-    color: "var(--popover-foreground)",
-    borderWidth: 1,
-    borderStyle: "solid",
-    borderColor: "var(--border)",
-    borderRadius: "var(--radius)",
-    overflow: "hidden",
-    outline: "none",
-    opacity: 1,
     transform: "translateX(-50%) scale(1)",
-    transitionProperty: "opacity, transform",
-    transitionDuration: ".26s",
-    transitionTimingFunction: "cubic-bezier(.16, 1, .3, 1)",
   },
   dialogHidden: {
     opacity: 0,
@@ -118,7 +101,9 @@ export function CommandDialog({
         />
         <DialogPrimitive.Popup
           data-slot="command-dialog-content"
-          className={(state) => sx(styles.dialog, isTransitioning(state.transitionStatus) && styles.dialogHidden).className ?? ""}
+          className={(state) =>
+            sx(dialogStyles.surface, styles.dialog, isTransitioning(state.transitionStatus) && styles.dialogHidden).className ?? ""
+          }
         >
           <DialogPrimitive.Title {...sx(visuallyHidden)}>{title}</DialogPrimitive.Title>
           <DialogPrimitive.Description {...sx(visuallyHidden)}>{description}</DialogPrimitive.Description>

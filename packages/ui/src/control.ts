@@ -44,6 +44,17 @@ export const controlStyles = stylex.create({
       ":focus-within": "0 0 0 1px var(--destructive)",
     },
   },
+  // The one-line text field: a full-width pill; each field sets its own inline padding.
+  field: {
+    display: "block",
+    height: "2.5rem",
+    width: "100%",
+    minWidth: 0,
+    borderRadius: 9999,
+    // Asymmetric block padding puts the x-height, not the line box, in the optical centre.
+    paddingTop: "calc(.25rem + .0535em)",
+    paddingBottom: "calc(.25rem - .0535em)",
+  },
   disabled: {
     backgroundColor: "var(--muted)",
     opacity: 0.5,

@@ -9,7 +9,7 @@ import { dateRangeProblem, DATE_INPUT_TEXTS, describeCalendarDate } from "./cale
 import { controlStyles } from "./control.ts";
 import { Input } from "./input.tsx";
 import { Kbd } from "./kbd.tsx";
-import { POPUP_STYLES, popupTransitionStyles, useStablePlacement } from "./popup.ts";
+import { POPUP_STYLES, popupClassName, useStablePlacement } from "./popup.ts";
 import { sx } from "./style.tsx";
 
 export interface DatePreset {
@@ -308,20 +308,15 @@ export function DateInput({
         </div>
         <PopoverPrimitive.Portal>
           <PopoverPrimitive.Positioner
-            ref={placement.ref}
+            {...placement}
             anchor={fieldRef}
-            side={placement.side}
-            align={placement.align}
-            {...(placement.collisionAvoidance ? { collisionAvoidance: placement.collisionAvoidance } : {})}
             sideOffset={4}
             {...sx(POPUP_STYLES.positioner)}
           >
             <PopoverPrimitive.Popup
               data-slot="date-input-popup"
               initialFocus={parseText ? undefined : false}
-              className={(state) =>
-                sx(POPUP_STYLES.surface, styles.popup, popupTransitionStyles(state.transitionStatus)).className ?? ""
-              }
+              className={popupClassName(styles.popup)}
             >
               {parseText && (
                 <div {...sx(styles.textArea)}>

@@ -1,6 +1,8 @@
 import * as stylex from "@stylexjs/stylex";
+import { isTransitioning, type TransitionStatus } from "./popup.ts";
+import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
 
-/** Overlay, surface and motion shared by the dialog and the confirmation dialog. */
+/** Overlay, surface and motion shared by the dialog, the confirmation dialog and the command palette. */
 export const dialogStyles = stylex.create({
   overlay: {
     position: "fixed",
@@ -13,6 +15,21 @@ export const dialogStyles = stylex.create({
   },
   overlayHidden: { opacity: 0 },
   overlayEnding: { transitionDuration: ".15s" },
+  // The look of every modal surface, the command palette's too; where it sits is each one's own.
+  surface: {
+    backgroundColor: "var(--popover)",
+    color: "var(--popover-foreground)",
+    borderWidth: 1,
+    borderStyle: "solid",
+    borderColor: "var(--border)",
+    borderRadius: "var(--radius)",
+    overflow: "hidden",
+    outline: "none",
+    opacity: 1,
+    transitionProperty: "opacity, transform",
+    transitionDuration: ".26s",
+    transitionTimingFunction: "cubic-bezier(.16, 1, .3, 1)",
+  },
   popup: {
     position: "fixed",
     top: "50%",
@@ -23,21 +40,9 @@ export const dialogStyles = stylex.create({
     width: "100%",
     maxWidth: "calc(100% - 2rem)",
     maxHeight: "calc(100% - 2rem)",
-    backgroundColor: "var(--popover)",
-    color: "var(--popover-foreground)",
     fontSize: ".875rem",
     lineHeight: "1.25rem",
-    borderWidth: 1,
-    borderStyle: "solid",
-    borderColor: "var(--border)",
-    borderRadius: "var(--radius)",
-    overflow: "hidden",
-    outline: "none",
-    opacity: 1,
     transform: "translate(-50%, -50%) scale(1)",
-    transitionProperty: "opacity, transform",
-    transitionDuration: ".26s",
-    transitionTimingFunction: "cubic-bezier(.16, 1, .3, 1)",
   },
   popupHidden: {
     opacity: 0,
@@ -78,3 +83,28 @@ export const dialogStyles = stylex.create({
   description: { color: "var(--muted-foreground)", fontSize: ".875rem", lineHeight: "1.25rem", margin: 0 },
   close: { position: "absolute", top: ".5rem", right: ".5rem" },
 });
+
+/** The class of the dimmed backdrop as it fades in, and faster out. */
+export function dialogOverlayClassName(state: { transitionStatus: TransitionStatus }): string {
+  return (
+    sx(
+      dialogStyles.overlay,
+      isTransitioning(state.transitionStatus) && dialogStyles.overlayHidden,
+      state.transitionStatus === "ending" && dialogStyles.overlayEnding,
+    ).className ?? ""
+  );
+}
+
+/** The class of a dialog surface as it opens and closes: the shared surface, its own look, the caller's class and style. */
+export function dialogPopupClassName(own: StyleEntry, className?: string, style?: StyleEntry) {
+  return (state: { transitionStatus: TransitionStatus }) =>
+    sx(
+      dialogStyles.surface,
+      dialogStyles.popup,
+      own,
+      isTransitioning(state.transitionStatus) && dialogStyles.popupHidden,
+      state.transitionStatus === "ending" && dialogStyles.popupEnding,
+      classNameStyle(className),
+      style,
+    ).className ?? "";
+}

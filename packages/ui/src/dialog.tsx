@@ -3,16 +3,10 @@ import { Dialog as DialogPrimitive } from "@base-ui/react/dialog";
 import { X } from "lucide-react";
 import type { ComponentProps, ReactNode } from "react";
 import { Button } from "./button.tsx";
-import { dialogStyles } from "./dialog-styles.ts";
+import { dialogOverlayClassName, dialogPopupClassName, dialogStyles } from "./dialog-styles.ts";
 import { visuallyHidden } from "./kbd.tsx";
-import { isTransitioning } from "./popup.ts";
-import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
+import { classNameStyle, sx, type Styled } from "./style.tsx";
 import { typographyTokens } from "./tokens.stylex.ts";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
 
 const styles = stylex.create({
   text: {
@@ -61,29 +55,17 @@ export function DialogContent({
     <DialogPrimitive.Portal>
       <DialogPrimitive.Backdrop
         data-slot="dialog-overlay"
-        className={(state) =>
-          sx(
-            dialogStyles.overlay,
-            isTransitioning(state.transitionStatus) && dialogStyles.overlayHidden,
-            state.transitionStatus === "ending" && dialogStyles.overlayEnding,
-          ).className ?? ""
-        }
+        className={dialogOverlayClassName}
       />
       <DialogPrimitive.Popup
         data-slot="dialog-content"
         data-size={size}
         {...props}
-        className={(state) =>
-          sx(
-            dialogStyles.popup,
-            dialogStyles[size === "text" ? "default" : size],
-            size === "text" && dialogStyles.text,
-            isTransitioning(state.transitionStatus) && dialogStyles.popupHidden,
-            state.transitionStatus === "ending" && dialogStyles.popupEnding,
-            classNameStyle(className),
-            style,
-          ).className ?? ""
-        }
+        className={dialogPopupClassName(
+          [dialogStyles[size === "text" ? "default" : size], size === "text" && dialogStyles.text],
+          className,
+          style,
+        )}
       >
         <div data-slot="dialog-body" {...sx(dialogStyles.body, size === "text" && dialogStyles.bodyText)}>
           {children}

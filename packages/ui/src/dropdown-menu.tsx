@@ -2,16 +2,11 @@ import * as stylex from "@stylexjs/stylex";
 import { Menu } from "@base-ui/react/menu";
 import { Check } from "lucide-react";
 import type { ComponentProps, KeyboardEvent, ReactNode } from "react";
-import { itemStyles } from "./item-styles.ts";
+import { itemClassName, itemStyles } from "./item-styles.ts";
 import { Kbd } from "./kbd.tsx";
 import { handleMenuShortcut } from "./menu-shortcuts.ts";
-import { POPUP_STYLES, popupTransitionStyles, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
-import { classNameStyle, sx, wrapTextChildren, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { POPUP_STYLES, popupClassName, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
+import { classNameStyle, sx, wrapTextChildren, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
   content: {
@@ -81,10 +76,7 @@ export function DropdownMenuContent({
   return (
     <Menu.Portal>
       <Menu.Positioner
-        ref={placement.ref}
-        side={placement.side}
-        align={placement.align}
-        {...(placement.collisionAvoidance ? { collisionAvoidance: placement.collisionAvoidance } : {})}
+        {...placement}
         sideOffset={sideOffset}
         alignOffset={alignOffset}
         collisionPadding={collisionPadding}
@@ -97,15 +89,7 @@ export function DropdownMenuContent({
             if (!event.defaultPrevented) handleMenuShortcut(event);
           }}
           {...props}
-          className={(state) =>
-            sx(
-              POPUP_STYLES.surface,
-              styles.content,
-              popupTransitionStyles(state.transitionStatus),
-              classNameStyle(className),
-              style,
-            ).className ?? ""
-          }
+          className={popupClassName(styles.content, className, style)}
         />
       </Menu.Positioner>
     </Menu.Portal>
@@ -158,16 +142,7 @@ export function DropdownMenuRadioItem({ shortcut, className, style, children, ..
       data-slot="dropdown-menu-radio-item"
       {...shortcutProps(shortcut)}
       {...props}
-      className={(state) =>
-        sx(
-          itemStyles.row,
-          styles.inset,
-          state.highlighted && itemStyles.highlighted,
-          state.disabled && itemStyles.disabled,
-          classNameStyle(className),
-          style,
-        ).className ?? ""
-      }
+      className={itemClassName(styles.inset, className, style)}
     >
       <span {...sx(itemStyles.check, styles.radioCheck)}>
         <Menu.RadioItemIndicator>

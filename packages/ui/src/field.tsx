@@ -2,12 +2,7 @@ import * as stylex from "@stylexjs/stylex";
 import { CircleAlert, TriangleAlert } from "lucide-react";
 import type { ComponentProps, MouseEvent, ReactNode } from "react";
 import { Label, type LabelProps } from "./label.tsx";
-import { classNameStyle, sx, TEXT_TRIM, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { classNameStyle, sx, TEXT_TRIM, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
   field: { display: "flex", gap: ".75rem", width: "100%" },

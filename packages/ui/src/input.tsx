@@ -5,17 +5,7 @@ import { controlStyles, isAriaInvalid } from "./control.ts";
 import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
 
 const styles = stylex.create({
-  input: {
-    display: "block",
-    height: "2.5rem",
-    width: "100%",
-    minWidth: 0,
-    borderRadius: 9999,
-    paddingInline: "1rem",
-    // Asymmetric block padding puts the x-height, not the line box, in the optical centre.
-    paddingTop: "calc(.25rem + .0535em)",
-    paddingBottom: "calc(.25rem - .0535em)",
-  },
+  input: { paddingInline: "1rem" },
 });
 
 export interface InputProps extends Omit<ComponentProps<"input">, "className" | "style"> {
@@ -31,6 +21,7 @@ export function Input({ className, style, disabled, ...props }: InputProps) {
       {...props}
       {...sx(
         controlStyles.base,
+        controlStyles.field,
         styles.input,
         isAriaInvalid(props["aria-invalid"]) && controlStyles.invalid,
         disabled && controlStyles.disabled,

@@ -1,4 +1,5 @@
 import * as stylex from "@stylexjs/stylex";
+import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
 
 /** The row shared by menu, select, combobox and command items. */
 export const itemStyles = stylex.create({
@@ -28,3 +29,19 @@ export const itemStyles = stylex.create({
   },
   shortcut: { marginInlineStart: "auto" },
 });
+
+/**
+ * The class of a list item as its state changes: the shared row, the item's own look, the highlight, the disabled
+ * look (`disabled`, the dimmed row unless given), then the caller's class and style.
+ */
+export function itemClassName(own: StyleEntry, className?: string, style?: StyleEntry, disabled: StyleEntry = itemStyles.disabled) {
+  return (state: { highlighted: boolean; disabled: boolean }) =>
+    sx(
+      itemStyles.row,
+      own,
+      state.highlighted && itemStyles.highlighted,
+      state.disabled && disabled,
+      classNameStyle(className),
+      style,
+    ).className ?? "";
+}

@@ -1,13 +1,8 @@
 import * as stylex from "@stylexjs/stylex";
 import { Popover as PopoverPrimitive } from "@base-ui/react/popover";
 import type { ComponentProps } from "react";
-import { POPUP_STYLES, popupTransitionStyles, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
-import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { POPUP_STYLES, popupClassName, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
+import { classNameStyle, sx, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
   content: { display: "flex", flexDirection: "column", gap: ".75rem", padding: ".75rem", width: "18rem" },
@@ -41,11 +36,8 @@ export function PopoverContent({
   return (
     <PopoverPrimitive.Portal>
       <PopoverPrimitive.Positioner
-        ref={placement.ref}
+        {...placement}
         anchor={anchor}
-        side={placement.side}
-        align={placement.align}
-        {...(placement.collisionAvoidance ? { collisionAvoidance: placement.collisionAvoidance } : {})}
         sideOffset={sideOffset}
         alignOffset={alignOffset}
         {...sx(POPUP_STYLES.positioner)}
@@ -53,15 +45,7 @@ export function PopoverContent({
         <PopoverPrimitive.Popup
           data-slot="popover-content"
           {...props}
-          className={(state) =>
-            sx(
-              POPUP_STYLES.surface,
-              styles.content,
-              popupTransitionStyles(state.transitionStatus),
-              classNameStyle(className),
-              style,
-            ).className ?? ""
-          }
+          className={popupClassName(styles.content, className, style)}
         />
       </PopoverPrimitive.Positioner>
     </PopoverPrimitive.Portal>

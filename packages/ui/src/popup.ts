@@ -1,5 +1,6 @@
 import * as stylex from "@stylexjs/stylex";
 import { useCallback, useRef, useState } from "react";
+import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
 
 export type TransitionStatus = "starting" | "ending" | "idle" | undefined;
 export type PopupSide = "bottom" | "inline-end" | "inline-start" | "left" | "right" | "top";
@@ -49,9 +50,25 @@ export function popupTransitionStyles(status: TransitionStatus) {
   ];
 }
 
+/**
+ * The class of a popup surface as its state changes: the shared surface, the popup's own look, the open and close
+ * transition unless `animate` is false, then the caller's class and style.
+ */
+export function popupClassName(own: StyleEntry, className?: string, style?: StyleEntry, animate = true) {
+  return (state: { transitionStatus: TransitionStatus }) =>
+    sx(
+      POPUP_STYLES.surface,
+      own,
+      animate && popupTransitionStyles(state.transitionStatus),
+      classNameStyle(className),
+      style,
+    ).className ?? "";
+}
+
 const SIDES: readonly string[] = ["bottom", "inline-end", "inline-start", "left", "right", "top"];
 const ALIGNS: readonly string[] = ["center", "end", "start"];
 
+/** Props for a Positioner, spread onto it whole. */
 export interface StablePlacement {
   ref: (element: HTMLElement | null) => void;
   side: PopupSide;

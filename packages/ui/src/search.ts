@@ -1,6 +1,6 @@
 /**
- * The search form of a text: Turkish lower-casing, "ı" read as "i", accents dropped. A copy of the invoice rules'
- * folding, kept here because the kit does not depend on the application.
+ * The search form of a text: Turkish lower-casing, "ı" read as "i", accents dropped. The invoice rules fold with
+ * this same function, so a list filter and a lookup never disagree on what matches.
  */
 export function foldTurkish(text: string): string {
   return text

@@ -3,14 +3,9 @@ import { Select as SelectPrimitive } from "@base-ui/react/select";
 import { Check, ChevronDown, ChevronUp } from "lucide-react";
 import type { ComponentProps, ReactNode } from "react";
 import { controlStyles, isAriaInvalid } from "./control.ts";
-import { itemStyles } from "./item-styles.ts";
-import { POPUP_STYLES, popupTransitionStyles, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
-import { classNameStyle, sx, TEXT_TRIM, wrapTextChildren, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { itemClassName, itemStyles } from "./item-styles.ts";
+import { POPUP_STYLES, popupClassName, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
+import { classNameStyle, sx, TEXT_TRIM, wrapTextChildren, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
   trigger: {
@@ -120,11 +115,8 @@ export function SelectContent({
   return (
     <SelectPrimitive.Portal>
       <SelectPrimitive.Positioner
-        ref={placement.ref}
+        {...placement}
         alignItemWithTrigger={alignItemWithTrigger}
-        side={placement.side}
-        align={placement.align}
-        {...(placement.collisionAvoidance ? { collisionAvoidance: placement.collisionAvoidance } : {})}
         sideOffset={sideOffset}
         alignOffset={alignOffset}
         {...sx(POPUP_STYLES.positioner)}
@@ -133,16 +125,8 @@ export function SelectContent({
           data-slot="select-content"
           data-align-trigger={alignItemWithTrigger ? "true" : "false"}
           {...props}
-          className={(state) =>
-            sx(
-              POPUP_STYLES.surface,
-              styles.content,
-              // A popup that opens over its trigger appears in place; animating it would look like a jump.
-              !alignItemWithTrigger && popupTransitionStyles(state.transitionStatus),
-              classNameStyle(className),
-              style,
-            ).className ?? ""
-          }
+          // A popup that opens over its trigger appears in place; animating it would look like a jump.
+          className={popupClassName(styles.content, className, style, !alignItemWithTrigger)}
         >
           <SelectPrimitive.ScrollUpArrow data-slot="select-scroll-up-button" {...sx(styles.scroll, styles.scrollUp)}>
             <ChevronUp size={16} />
@@ -162,16 +146,7 @@ export function SelectItem({ className, style, children, ...props }: Omit<Compon
     <SelectPrimitive.Item
       data-slot="select-item"
       {...props}
-      className={(state) =>
-        sx(
-          itemStyles.row,
-          styles.item,
-          state.highlighted && itemStyles.highlighted,
-          state.disabled && styles.itemDisabled,
-          classNameStyle(className),
-          style,
-        ).className ?? ""
-      }
+      className={itemClassName(styles.item, className, style, styles.itemDisabled)}
     >
       <SelectPrimitive.ItemText {...sx(styles.itemText)}>{wrapTextChildren(children as ReactNode)}</SelectPrimitive.ItemText>
       <SelectPrimitive.ItemIndicator {...sx(itemStyles.check, styles.itemCheck)}>

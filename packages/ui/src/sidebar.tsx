@@ -1,12 +1,7 @@
 import * as stylex from "@stylexjs/stylex";
 import { useRender } from "@base-ui/react/use-render";
 import type { ComponentProps, ReactElement, ReactNode } from "react";
-import { classNameStyle, sx, TEXT_TRIM, wrapTextChildren, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { classNameStyle, sx, TEXT_TRIM, wrapTextChildren, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
   sidebar: {

@@ -7,6 +7,12 @@ export type { StyleXStyles };
 /** An entry of the atomic style system; what callers pass as `style`. */
 export type StyleEntry = StyleXStyles | null | undefined | false | "" | ReadonlyArray<StyleEntry>;
 
+/** The two styling props every kit component takes: a plain class and style entries that win over its own. */
+export interface Styled {
+  className?: string;
+  style?: StyleEntry;
+}
+
 /**
  * A style entry that adds exactly one plain class. Its key names no CSS property, so it never displaces an
  * atomic declaration; it only adds.

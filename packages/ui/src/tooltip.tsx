@@ -2,12 +2,7 @@ import * as stylex from "@stylexjs/stylex";
 import { Tooltip as TooltipPrimitive } from "@base-ui/react/tooltip";
 import type { ComponentProps } from "react";
 import { isTransitioning, POPUP_STYLES, type PopupAlign, type PopupSide } from "./popup.ts";
-import { classNameStyle, sx, type StyleEntry } from "./style.tsx";
-
-interface Styled {
-  className?: string;
-  style?: StyleEntry;
-}
+import { classNameStyle, sx, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
   content: {

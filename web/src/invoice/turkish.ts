@@ -1,6 +1,10 @@
 // Turkish-aware text helpers shared by every lookup, list filter and name comparison.
 
-const COMBINING_MARK = /\p{M}/gu;
+import { foldTurkish } from "@korvane/ui/search.ts";
+
+// The kit's folding is the one search form of the whole application ("  IĞDIR " and "Iğdır" both give "igdir").
+export { foldTurkish };
+
 const NON_WORD = /[^\p{L}\p{N}]+/u;
 
 /** Upper-cases under Turkish rules ("i" → "İ", "ı" → "I"). */
@@ -13,13 +17,6 @@ export function lowerTurkish(text: string): string {
   return text.toLocaleLowerCase("tr-TR");
 }
 
-/** The search form of a text: "  IĞDIR " and "Iğdır" both give "igdir". */
-export function foldTurkish(text: string): string {
-  return lowerTurkish(text.trim())
-    .replaceAll("ı", "i")
-    .normalize("NFD")
-    .replace(COMBINING_MARK, "");
-}
 
 export function searchWords(text: string): string[] {
   return foldTurkish(text)
