@@ -109,6 +109,21 @@ TEST_F(KorvaneApp, StartedForMcpQuitsAtReadyOnlyWhenStoredSettingsTurnMcpOff) {
     }
 }
 
+TEST_F(KorvaneApp, ACrashedPageIsLoadedAgainInANewWebProcess) {
+    auto& app = start({});
+    ASSERT_TRUE(eventually([&] { return window_shown(app); }, 30s));
+    auto web_process = [&] {
+        auto out = testing_support::run_capture("pgrep -P " + std::to_string(app.pid()) + " -f WebKitWebProcess");
+        return out.substr(0, out.find('\n'));
+    };
+    std::string first;
+    ASSERT_TRUE(eventually([&] { return !(first = web_process()).empty(); }, 30s));
+    ASSERT_EQ(::kill(std::stoi(first), SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] { auto now = web_process(); return !now.empty() && now != first; }, 30s));
+    EXPECT_TRUE(app.running());
+    EXPECT_TRUE(window_shown(app));
+}
+
 TEST_F(KorvaneApp, SecondStartRaisesTheFirstAndExits) {
     auto& first = start({"--background"});
     ASSERT_FALSE(eventually([&] { return window_shown(first); }, 3s));
