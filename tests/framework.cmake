@@ -8,3 +8,5 @@ if(COMMAND korvane_embed_assets)
   set_tests_properties(framework_ipc_round_trip PROPERTIES LABELS gui
     ENVIRONMENT "WEBKIT_DISABLE_DMABUF_RENDERER=1;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
 endif()
+
+korvane_test(framework_runtime_test SOURCES framework_runtime_test.cpp LIBS korvane_framework)

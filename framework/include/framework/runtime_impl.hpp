@@ -191,6 +191,8 @@ awaitable<bool> Watch<T>::wait_until(std::function<bool(const T&)> pred, std::ch
                                  timer.async_wait(asio::use_awaitable));
         if (outcome.index() == 1) {
             std::lock_guard lock(s_->mutex);
+            // A waiter that gave up leaves no trace: waits that time out must not pile up.
+            std::erase(s_->waiters, signal);
             co_return pred(s_->value);
         }
     }
