@@ -290,6 +290,10 @@ Json invalid_input(const Problems& problems) {
     error["message"] = "Girdi aracın şemasına uymuyor.";
     error["code"] = "invalid-input";
     error["fields"] = std::move(fields);
+    return error_result(std::move(error));
+}
+
+Json error_result(Json error) {
     Json wrapper = Json::object();
     wrapper["error"] = std::move(error);
     Json item = Json::object();

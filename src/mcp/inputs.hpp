@@ -36,5 +36,7 @@ void note(Problems& problems, const Path& path, const std::string& message);
 std::string number_text(const framework::Json& number);
 std::string choices_text(const framework::Json& values);
 framework::Json invalid_input(const Problems& problems);
+// A failed tool result: one text item holding {"error": error}, with isError set.
+framework::Json error_result(framework::Json error);
 
 }  // namespace mcp::inputs

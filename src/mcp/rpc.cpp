@@ -120,15 +120,7 @@ Json error_body(const Json& id, int code, std::string_view message, std::optiona
 Json tool_error(std::string_view message) {
     Json inner = Json::object();
     inner["message"] = std::string(message);
-    Json wrapper = Json::object();
-    wrapper["error"] = std::move(inner);
-    Json item = Json::object();
-    item["type"] = "text";
-    item["text"] = framework::dump(wrapper);
-    Json result = Json::object();
-    result["content"] = Json::array({std::move(item)});
-    result["isError"] = true;
-    return result;
+    return inputs::error_result(std::move(inner));
 }
 
 Json server_info(const std::string& version) {
