@@ -75,7 +75,7 @@ class AppHandle;
 // A window by label. Every call is marshalled to the main thread.
 class Window {
 public:
-    Window(AppHandle* app, std::string label);
+    Window(const AppHandle& app, std::string label);
     const std::string& label() const { return label_; }
     Result<void> show() const;
     Result<void> hide() const;
@@ -86,7 +86,7 @@ public:
     Result<void> close() const;
 
 private:
-    AppHandle* app_;
+    std::shared_ptr<const AppHandle> app_;  // a copy: a Window may outlive the handle it came from
     std::string label_;
 };
 

@@ -219,7 +219,7 @@ std::optional<Window> AppHandle::window(const std::string& label) const {
     for (const auto& config : impl_->app->context.windows)
         if (config.label == label) {
             // The window list is fixed by the context; whether it still exists is checked per call.
-            return Window(const_cast<AppHandle*>(this), label);
+            return Window(*this, label);
         }
     return std::nullopt;
 }

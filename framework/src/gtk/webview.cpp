@@ -217,7 +217,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     for (auto& [name, per_window] : impl.listeners) per_window.erase(vd->label);
     if (!impl.app->page_load) return;
     const char* uri = webkit_web_view_get_uri(view);
-    Window window(&vd->handle, vd->label);
+    Window window(vd->handle, vd->label);
     impl.app->page_load(vd->handle, window, PageLoad{event == WEBKIT_LOAD_STARTED ? PageLoadPhase::Started : PageLoadPhase::Finished,
                                          uri ? uri : ""});
 }
@@ -229,7 +229,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
         auto& impl = handle_impl(vd->handle);
         for (auto& [name, per_window] : impl.listeners) per_window.erase(vd->label);
         if (impl.app->page_load) {
-            Window window(&vd->handle, vd->label);
+            Window window(vd->handle, vd->label);
             const char* uri = webkit_web_view_get_uri(view);
             impl.app->page_load(vd->handle, window, PageLoad{PageLoadPhase::Started, uri ? uri : ""});
         }

@@ -10,7 +10,7 @@ namespace {
 
 // Runs op on the main thread with the window's entry and waits for its result.
 template <class T>
-Result<T> with_window(AppHandle* app, const std::string& label, std::function<Result<T>(WindowEntry&)> op) {
+Result<T> with_window(const AppHandle* app, const std::string& label, std::function<Result<T>(WindowEntry&)> op) {
     auto& impl = handle_impl(*app);
     auto run = [&impl, label, op]() -> Result<T> {
         auto it = impl.windows.find(label);
@@ -29,31 +29,32 @@ Result<void> ok() { return {}; }
 
 }  // namespace
 
-Window::Window(AppHandle* app, std::string label) : app_(app), label_(std::move(label)) {}
+Window::Window(const AppHandle& app, std::string label)
+    : app_(std::make_shared<const AppHandle>(app)), label_(std::move(label)) {}
 
 Result<void> Window::show() const {
-    return with_window<void>(app_, label_, [](WindowEntry& e) {
+    return with_window<void>(app_.get(), label_, [](WindowEntry& e) {
         gtk_widget_show(GTK_WIDGET(e.window));
         return ok();
     });
 }
 
 Result<void> Window::hide() const {
-    return with_window<void>(app_, label_, [](WindowEntry& e) {
+    return with_window<void>(app_.get(), label_, [](WindowEntry& e) {
         gtk_widget_hide(GTK_WIDGET(e.window));
         return ok();
     });
 }
 
 Result<void> Window::unminimize() const {
-    return with_window<void>(app_, label_, [](WindowEntry& e) {
+    return with_window<void>(app_.get(), label_, [](WindowEntry& e) {
         gtk_window_deiconify(e.window);
         return ok();
     });
 }
 
 Result<void> Window::set_focus() const {
-    return with_window<void>(app_, label_, [](WindowEntry& e) {
+    return with_window<void>(app_.get(), label_, [](WindowEntry& e) {
         gtk_window_present_with_time(e.window, GDK_CURRENT_TIME);
         if (e.view) gtk_widget_grab_focus(GTK_WIDGET(e.view));
         return ok();
@@ -61,19 +62,19 @@ Result<void> Window::set_focus() const {
 }
 
 Result<bool> Window::is_visible() const {
-    return with_window<bool>(app_, label_, [](WindowEntry& e) -> Result<bool> {
+    return with_window<bool>(app_.get(), label_, [](WindowEntry& e) -> Result<bool> {
         return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(e.window)));
     });
 }
 
 Result<void> Window::emit(const std::string& event, const Json& payload) const {
-    return with_window<void>(app_, label_, [event, payload](WindowEntry& e) {
+    return with_window<void>(app_.get(), label_, [event, payload](WindowEntry& e) {
         return evaluate_event(e.view, event, payload);
     });
 }
 
 Result<void> Window::close() const {
-    return with_window<void>(app_, label_, [](WindowEntry& e) {
+    return with_window<void>(app_.get(), label_, [](WindowEntry& e) {
         gtk_widget_destroy(GTK_WIDGET(e.window));
         return ok();
     });
