@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/process.hpp"
 
@@ -118,6 +119,9 @@ TEST_F(KorvaneApp, ACrashedPageIsLoadedAgainInANewWebProcess) {
     };
     std::string first;
     ASSERT_TRUE(eventually([&] { return !(first = web_process()).empty(); }, 30s));
+    // A web process killed while WebKit is still handshaking with it takes the whole program down
+    // inside WebKit (readPIDFromPeer); the crash this test is about happens to a running page.
+    std::this_thread::sleep_for(1500ms);
     ASSERT_EQ(::kill(std::stoi(first), SIGKILL), 0);
     EXPECT_TRUE(eventually([&] { auto now = web_process(); return !now.empty() && now != first; }, 30s));
     EXPECT_TRUE(app.running());
