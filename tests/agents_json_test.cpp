@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "agents_support.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,26 +17,16 @@ using mcp::agents::NewText;
 using mcp::agents::Outcome;
 using mcp::agents::Unchanged;
 
+using agents_test::corrupt;
+using agents_test::fixture;
+using agents_test::text_of;
+using agents_test::unexpected;
+
 namespace {
 
-const std::string corrupt(mcp::agents::corrupt_text);
-const std::string unexpected = mcp::agents::unexpected();
 const std::vector<std::string> servers{"mcpServers"};
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(KORVANE_TEST_FIXTURES) + "/agents/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 Json entry() { return mcp::agents::table::standard("/opt/korvane/korvane-mcp"); }
-
-std::string text_of(const Outcome& o) {
-    if (auto* t = std::get_if<NewText>(&o)) return t->text;
-    if (auto* e = std::get_if<EditError>(&o)) return "error: " + e->message;
-    return "unchanged";
-}
 
 }  // namespace
 

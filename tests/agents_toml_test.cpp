@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "agents_support.hpp"
+
 #include <fstream>
 #include <sstream>
 
@@ -12,26 +14,16 @@ using mcp::agents::Json;
 using mcp::agents::NewText;
 using mcp::agents::Outcome;
 
+using agents_test::corrupt;
+using agents_test::fixture;
+using agents_test::text_of;
+using agents_test::unexpected;
+
 namespace {
 
-const std::string corrupt(mcp::agents::corrupt_text);
-const std::string unexpected = mcp::agents::unexpected();
 const std::vector<std::string> servers{"mcp_servers"};
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(KORVANE_TEST_FIXTURES) + "/agents/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 Json entry(const std::string& bridge = "/opt/korvane/korvane-mcp") { return mcp::agents::table::standard(bridge); }
-
-std::string text_of(const Outcome& o) {
-    if (auto* t = std::get_if<NewText>(&o)) return t->text;
-    if (auto* e = std::get_if<EditError>(&o)) return "error: " + e->message;
-    return "unchanged";
-}
 
 std::string crlf(std::string text) {
     std::string out;

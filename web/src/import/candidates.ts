@@ -12,6 +12,7 @@ import {
   upsertSavedCustomer,
 } from "../invoice/customers";
 import { istisnaCodeFromNote } from "../invoice/istisna";
+import { serviceFields } from "../invoice/services";
 import { isPlaceholderTaxId } from "../invoice/tax-ids";
 import { portalDateOf } from "../portal/dates";
 import {
@@ -60,18 +61,7 @@ function groupedKey(groups: Map<string, { name: string; key: string }[]>, group:
 }
 
 function serviceOf(line: PortalInvoiceLine, name: string, currency: string): ImportedService {
-  return {
-    name,
-    quantity: line.quantity,
-    unitPrice: line.unitPrice,
-    VATRate: line.VATRate,
-    unitType: line.unitType,
-    discountRate: line.discountRate,
-    discountAmount: line.discountAmount,
-    discountReason: line.discountReason,
-    gtip: line.gtip,
-    currency,
-  };
+  return serviceFields(line, name, currency);
 }
 
 export function collectImportCandidates(

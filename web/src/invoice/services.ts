@@ -2,9 +2,15 @@
 import type { Customer, InvoiceItem, Service } from "../records/index.ts";
 import { commonCustomerCurrency, sameNameTurkish } from "./customers.ts";
 
-function serviceFromLine(line: InvoiceItem, id: string, name: string, currency: string): Service {
+/** The figures of an invoice line that a saved service keeps. */
+export type ServiceLineFields = Pick<
+  Service,
+  "quantity" | "unitPrice" | "VATRate" | "unitType" | "discountRate" | "discountAmount" | "discountReason" | "gtip"
+>;
+
+/** A saved service (without its id) made from an invoice line. */
+export function serviceFields(line: ServiceLineFields, name: string, currency: string): Omit<Service, "id"> {
   return {
-    id,
     name,
     quantity: line.quantity,
     unitPrice: line.unitPrice,
@@ -16,6 +22,10 @@ function serviceFromLine(line: InvoiceItem, id: string, name: string, currency: 
     gtip: line.gtip,
     currency,
   };
+}
+
+function serviceFromLine(line: InvoiceItem, id: string, name: string, currency: string): Service {
+  return { id, ...serviceFields(line, name, currency) };
 }
 
 // A line overwrites a saved service only when no price in another currency would be lost by it.
