@@ -111,6 +111,26 @@ describe("McpBridge", () => {
     expect(calls.handlers.call).toBeUndefined();
   });
 
+  it("runs the same in a hidden window, where no animation frame ever comes", async () => {
+    const frame = vi.fn(() => 0);
+    vi.stubGlobal("requestAnimationFrame", frame);
+    Object.defineProperty(document, "visibilityState", { configurable: true, value: "hidden" });
+    try {
+      updateMcpSettings({ enabled: true });
+      mount();
+      await flush();
+      calls.handlers.call!({ id: 10, name: "list_customers", arguments: {} } as never);
+      await flush();
+      calls.runs[0]!.finish();
+      await flush();
+      expect(calls.respond).toHaveBeenCalledWith(10, expect.anything());
+      expect(frame).not.toHaveBeenCalled();
+    } finally {
+      vi.unstubAllGlobals();
+      delete (document as { visibilityState?: string }).visibilityState;
+    }
+  });
+
   it("a refused start reads failed with the native sentence", async () => {
     calls.start.mockRejectedValueOnce("Port 41234 kullanımda.");
     updateMcpSettings({ enabled: true });
