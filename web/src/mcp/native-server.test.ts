@@ -5,6 +5,7 @@ import { spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { createServer } from "node:net";
 import { createInterface } from "node:readline";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
@@ -16,6 +17,17 @@ const root = resolve(import.meta.dirname, "../../..");
 const harness = resolve(root, process.env.BUILD_DIR ?? "build", "bin/korvane-mcp-harness");
 // Inside `make test` the harness is always built; elsewhere the test waits for a build.
 const available = existsSync(harness) || process.env.BUILD_DIR !== undefined;
+
+function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address() as { port: number };
+      server.close(() => done(port));
+    });
+  });
+}
 
 interface ErrorBody {
   error: { code?: string; fields?: Record<string, string>; message: string };
@@ -29,7 +41,7 @@ describe.skipIf(!available)("the native MCP server with the web tool list", () =
   beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), "korvane-mcp-web-"));
     writeFileSync(join(dir, "tools.json"), JSON.stringify(mcpToolList()));
-    child = spawn(harness, ["--port", "0", "--dir", dir, "--tools", join(dir, "tools.json")], {
+    child = spawn(harness, ["--port", String(await freePort()), "--dir", dir, "--tools", join(dir, "tools.json")], {
       stdio: ["pipe", "pipe", "inherit"],
     });
     const port = await new Promise<number>((done, fail) => {
