@@ -141,7 +141,7 @@ namespace {
 std::string python_toml(const std::string& text) {
     std::string path = testing::TempDir() + "/korvane-toml-judge.toml";
     std::ofstream(path, std::ios::binary) << text;
-    std::string cmd = "python3 -c 'import json,sys,tomllib; print(json.dumps(tomllib.load(open(sys.argv[1],\"rb\")),"
+    std::string cmd = "/usr/bin/python3 -c 'import json,sys,tomllib; print(json.dumps(tomllib.load(open(sys.argv[1],\"rb\")),"
                       "sort_keys=True,separators=(\",\",\":\")))' " + path;
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {

@@ -147,3 +147,56 @@ TEST(AgentsYaml, ParseValueTypesLikeTheCoreSchema) {
                 ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
     EXPECT_EQ(yaml::parse_value(bomb).error(), unexpected);
 }
+
+namespace {
+
+// What PyYAML reads from the text, as compact JSON with sorted keys, for an independent look.
+std::string python_yaml(const std::string& text) {
+    std::string path = testing::TempDir() + "/korvane-yaml-judge.yaml";
+    std::ofstream(path, std::ios::binary) << text;
+    std::string cmd = "/usr/bin/python3 -c 'import json,sys,yaml; print(json.dumps(yaml.safe_load(open(sys.argv[1],\"rb\")),"
+                      "sort_keys=True,separators=(\",\",\":\")))' " + path;
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string sorted_json(const Json& v) { return nlohmann::json::parse(v.dump()).dump() + "\n"; }
+
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+}  // namespace
+
+// Lines of a block scalar that start with "#" are its text, not comments: the entry goes after the
+// scalar, and the file keeps its comments and its line ends through add, refresh and remove.
+TEST(AgentsYaml, BlockScalarsAndLineEndsSurviveTheLineEdit) {
+    for (bool crlf : {false, true}) {
+        std::string text = fixture("goose_block_scalar.yaml");
+        if (crlf) text = with_crlf(text);
+        const std::string nl = crlf ? "\r\n" : "\n";
+        const std::string last = "      # not a comment either" + nl;
+        const std::size_t cut = text.find(last) + last.size();
+        auto lines = [&](std::string block) { return crlf ? with_crlf(block) : block; };
+
+        std::string added = text_of(yaml::upsert(text, "extensions", "korvane", entry()));
+        EXPECT_EQ(added, text.substr(0, cut) + lines(block("  ")) + text.substr(cut)) << (crlf ? "CRLF" : "LF");
+
+        std::string refreshed = text_of(yaml::upsert(added, "extensions", "korvane", entry("/usr/lib/korvane/korvane-mcp")));
+        EXPECT_EQ(refreshed, text.substr(0, cut) + lines(block("  ", "/usr/lib/korvane/korvane-mcp")) + text.substr(cut));
+
+        EXPECT_EQ(text_of(yaml::remove(refreshed, "extensions", "korvane")), text);
+
+        Json expected = value(text);
+        expected["extensions"]["korvane"] = entry("/usr/lib/korvane/korvane-mcp");
+        EXPECT_EQ(python_yaml(refreshed), sorted_json(expected));
+        EXPECT_EQ(expected["extensions"]["notes"]["description"], "# Notes server\nkeeps the team's notes\n# not a comment either\n");
+    }
+}
