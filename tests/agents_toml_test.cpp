@@ -135,26 +135,6 @@ TEST(AgentsToml, ParseValueConvertsEveryKind) {
     EXPECT_EQ(toml::parse_value("").value(), Json::object());
 }
 
-namespace {
-
-// What Python's tomllib reads from the text, as compact JSON with sorted keys, for an independent look.
-std::string python_toml(const std::string& text) {
-    std::string path = testing::TempDir() + "/korvane-toml-judge.toml";
-    std::ofstream(path, std::ios::binary) << text;
-    std::string cmd = "/usr/bin/python3 -c 'import json,sys,tomllib; print(json.dumps(tomllib.load(open(sys.argv[1],\"rb\")),"
-                      "sort_keys=True,separators=(\",\",\":\")))' " + path;
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string sorted_json(const Json& v) { return nlohmann::json::parse(v.dump()).dump() + "\n"; }
-
-}  // namespace
 
 // A refresh of the entry, with the blank line that normally stands before its header, is one
 // replacement of the entry's lines; the remove after it cuts the entry and nothing else.
@@ -174,9 +154,9 @@ TEST(AgentsToml, RefreshReplacesOnlyTheEntrySection) {
 
     Json expected = *toml::parse_value(text);
     expected["mcp_servers"]["korvane"] = entry();
-    EXPECT_EQ(python_toml(refreshed), sorted_json(expected));
+    EXPECT_EQ(agents_test::python_reads("tomllib", refreshed), agents_test::sorted_json(expected));
     expected["mcp_servers"].erase("korvane");
-    EXPECT_EQ(python_toml(removed), sorted_json(expected));
+    EXPECT_EQ(agents_test::python_reads("tomllib", removed), agents_test::sorted_json(expected));
 }
 
 // The other servers of an inline container keep their members' order and bytes.
@@ -200,7 +180,7 @@ TEST(AgentsToml, InlineContainerKeepsTheOtherServersBytes) {
 
     Json expected = *toml::parse_value(text);
     expected["mcp_servers"]["korvane"] = entry("/usr/lib/korvane/korvane-mcp");
-    EXPECT_EQ(python_toml(refreshed), sorted_json(expected));
+    EXPECT_EQ(agents_test::python_reads("tomllib", refreshed), agents_test::sorted_json(expected));
 }
 
 // An inline container beyond the one-member edit is written anew, its members in the order of the file.

@@ -150,23 +150,6 @@ TEST(AgentsYaml, ParseValueTypesLikeTheCoreSchema) {
 
 namespace {
 
-// What PyYAML reads from the text, as compact JSON with sorted keys, for an independent look.
-std::string python_yaml(const std::string& text) {
-    std::string path = testing::TempDir() + "/korvane-yaml-judge.yaml";
-    std::ofstream(path, std::ios::binary) << text;
-    std::string cmd = "/usr/bin/python3 -c 'import json,sys,yaml; print(json.dumps(yaml.safe_load(open(sys.argv[1],\"rb\")),"
-                      "sort_keys=True,separators=(\",\",\":\")))' " + path;
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string sorted_json(const Json& v) { return nlohmann::json::parse(v.dump()).dump() + "\n"; }
-
 std::string with_crlf(const std::string& text) {
     std::string out;
     for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -196,7 +179,7 @@ TEST(AgentsYaml, BlockScalarsAndLineEndsSurviveTheLineEdit) {
 
         Json expected = value(text);
         expected["extensions"]["korvane"] = entry("/usr/lib/korvane/korvane-mcp");
-        EXPECT_EQ(python_yaml(refreshed), sorted_json(expected));
+        EXPECT_EQ(agents_test::python_reads("yaml", refreshed), agents_test::sorted_json(expected));
         EXPECT_EQ(expected["extensions"]["notes"]["description"], "# Notes server\nkeeps the team's notes\n# not a comment either\n");
     }
 }
