@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import { BLANK_COMPANY_INFO } from "../records";
 import { loadEntities, normalizeGibCredentials } from "./entities";
 import { legacyEntityIds } from "./migrations";
 import { backupKey } from "./storage";
@@ -10,19 +11,7 @@ const ids = () => {
   return () => `id-${++n}`;
 };
 
-const BLANK_INFO = {
-  name: "",
-  address: "",
-  taxID: "",
-  taxOffice: "",
-  phone: "",
-  email: "",
-  bankName: "",
-  accountHolder: "",
-  iban: "",
-  swiftCode: "",
-  bankAddress: "",
-};
+const BLANK_INFO = { ...BLANK_COMPANY_INFO };
 
 describe("loadEntities", () => {
   it("normalises stored companies in member order", () => {

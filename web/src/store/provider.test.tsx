@@ -1,6 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { BLANK_COMPANY_INFO } from "../records";
 import { getStore, subscribeStore, whenStoreReady } from "./access";
 import { StoreStateProvider, useStore } from "./provider";
 import { createSecretVault } from "./secret-vault";
@@ -27,7 +28,7 @@ const startup = {
       id: "a",
       name: "Ana şirket",
       creds: { username: "" },
-      companyInfo: { name: "", address: "", taxID: "", taxOffice: "", phone: "", email: "", bankName: "", accountHolder: "", iban: "", swiftCode: "", bankAddress: "" },
+      companyInfo: { ...BLANK_COMPANY_INFO },
       savedRecipients: [],
       savedItems: [],
     },

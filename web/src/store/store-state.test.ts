@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 
-import type { Entity } from "../records";
+import { BLANK_COMPANY_INFO, type Entity } from "../records";
 import { createSecretVault } from "./secret-vault";
 import { createStoreState } from "./store-state";
 import { LimitedStorage, storageWith } from "./test-helpers";
@@ -9,7 +9,7 @@ const company = (id: string, username = "", extra: Partial<Entity> = {}): Entity
   id,
   name: `Şirket ${id}`,
   creds: { username },
-  companyInfo: { name: "", address: "", taxID: "", taxOffice: "", phone: "", email: "", bankName: "", accountHolder: "", iban: "", swiftCode: "", bankAddress: "" },
+  companyInfo: { ...BLANK_COMPANY_INFO },
   savedRecipients: [],
   savedItems: [],
   ...extra,
