@@ -15,9 +15,9 @@ import {
   subscribeMcpStore,
   toTrayEntries,
   updateMcpSettings,
-  yieldActivityStorage,
   type ActivityEntry,
 } from "./store";
+import { setItemWithRoom } from "../store/storage";
 
 const row = (n: number, extra: Partial<ActivityEntry> = {}): ActivityEntry => ({
   ok: true,
@@ -146,20 +146,12 @@ describe("activity log and a full storage", () => {
     expect(short[0]!.input).toMatch(/… kısaltıldı$/u);
   });
 
-  it("gives way to the company list: a write that did not fit fits after the log yields", () => {
+  it("gives way to the company list: the store's write that did not fit fits once the log has yielded", () => {
     const data = fullStorage(40_000);
     for (let n = 1; n <= 12; n++) appendActivity(row(n, { input: bigInput }));
     const entities = JSON.stringify([{ id: "e1", name: "Şirket", notes: "y".repeat(15_000) }]);
     expect(() => localStorage.setItem("fatura-entities", entities)).toThrow();
-    let tries = 0;
-    while (tries++ < 10) {
-      try {
-        localStorage.setItem("fatura-entities", entities);
-        break;
-      } catch {
-        expect(yieldActivityStorage()).toBe(true);
-      }
-    }
+    setItemWithRoom(localStorage, "fatura-entities", entities);
     expect(data.get("fatura-entities")).toBe(entities);
     // The log comes back smaller rather than pushing the company list out again.
     appendActivity(row(13, { input: bigInput }));

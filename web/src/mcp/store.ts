@@ -177,9 +177,7 @@ const SHORT_INPUT_LIMIT = 256;
 let storedRowCap = ACTIVITY_LIMIT;
 
 function isQuotaError(error: unknown): boolean {
-  if (typeof error !== "object" || error === null) return false;
-  const { name, code } = error as { name?: unknown; code?: unknown };
-  return name === "QuotaExceededError" || name === "NS_ERROR_DOM_QUOTA_REACHED" || code === 22 || code === 1014;
+  return typeof error === "object" && error !== null && (error as { name?: unknown }).name === "QuotaExceededError";
 }
 
 function shortenInput(row: ActivityEntry): ActivityEntry {
@@ -226,8 +224,7 @@ function writeActivity(rows: ActivityEntry[]): void {
  * (half of its rows, then its arguments, then all of it). True when something was freed, so the
  * caller's write may be tried again; the log on screen keeps every row for the rest of the run.
  */
-export function yieldActivityStorage(): boolean {
-  const store = storage();
+export function yieldActivityStorage(store: Storage | undefined = storage()): boolean {
   if (!store) return false;
   let stored: ActivityEntry[];
   try {
