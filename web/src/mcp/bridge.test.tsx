@@ -35,11 +35,13 @@ vi.mock("./runtime", () => ({
     }),
 }));
 
+vi.mock("../store", () => ({ useStore: () => store }));
+
 import { McpBridge } from "./bridge";
 import { setMcpBridgeHost } from "./host";
 import { getActivity, getMcpServerState, resetMcpStoreForTests, updateMcpSettings } from "./store";
 
-const store = { entities: [], activeEntityId: "c1", hasCredentialsFor: () => true, getCredentials: async () => ({ username: "", password: "" }), updateEntity: () => {}, newId: () => "n" };
+const store = vi.hoisted(() => ({ entities: [], activeEntityId: "c1", hasCredentialsFor: () => true, getCredentials: async () => ({ username: "", password: "" }), updateEntity: () => {}, newId: () => "n" }));
 
 function mount() {
   return render(
@@ -57,7 +59,7 @@ beforeEach(() => {
   calls.order.length = 0;
   calls.runs.length = 0;
   calls.respond.mockClear();
-  setMcpBridgeHost({ useStore: () => store });
+  setMcpBridgeHost({});
 });
 afterEach(() => {
   delete window.__korvane;

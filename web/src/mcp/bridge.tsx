@@ -5,8 +5,8 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
 import { toast } from "sonner";
 import { gibErrorText } from "../portal/catalog";
-import type { McpStoreAccess } from "./context";
-import { getMcpBridgeHost, type McpBridgeHost } from "./host";
+import { useStore } from "../store";
+import { getMcpBridgeHost } from "./host";
 import { mcpRespond, mcpStart, mcpStop, onToolCall, onToolCancel, type ToolCall } from "./native";
 import { createToolState, signingToastId, type ToolState } from "./state";
 import { appendActivity, redactToolInput, setMcpServerState, useMcpSettings } from "./store";
@@ -25,12 +25,9 @@ export function loadMcpRuntime(): Promise<Runtime> {
   return runtime;
 }
 
-const useNoStore = (): McpStoreAccess | undefined => undefined;
-
 export function McpBridge() {
-  // The host is registered once before the first render, so the hook called here never changes.
-  const host: Partial<McpBridgeHost> = getMcpBridgeHost() ?? {};
-  const store = (host.useStore ?? useNoStore)();
+  const host = getMcpBridgeHost() ?? {};
+  const store = useStore();
   const queryClient = useQueryClient();
   const { allowActions, enabled, port } = useMcpSettings();
 
@@ -47,7 +44,7 @@ export function McpBridge() {
   }, [allowActions]);
 
   useEffect(() => {
-    if (!isDesktopApp() || !storeRef.current) return;
+    if (!isDesktopApp()) return;
     if (!enabled) {
       setMcpServerState({ kind: "off" });
       void mcpStop().catch(() => {});
@@ -66,10 +63,10 @@ export function McpBridge() {
       const timer = setTimeout(() => controller.abort(), TOOL_CALL_TIMEOUT_MS);
       try {
         const tools = await loadMcpRuntime();
-        const liveStore = storeRef.current!;
+        const liveStore = storeRef.current;
         const { host: currentHost, queryClient: cache } = partsRef.current;
         const context = tools.buildToolContext(
-          { ...currentHost, queryClient: cache, liveStore: () => storeRef.current! },
+          { ...currentHost, queryClient: cache, liveStore: () => storeRef.current },
           {
             store: liveStore,
             state,

@@ -1,16 +1,13 @@
-// What the application hands the MCP bridge: its store hook, its router and the pieces of the
-// screens (document downloads, post-create steps, import runs) that tool calls reach.
-import type { McpContextDeps, McpStoreAccess } from "./context";
+// What the application hands the MCP bridge: its router and the pieces of the screens (document
+// downloads, post-create steps, import runs) that tool calls reach.
+import type { McpContextDeps } from "./context";
 
 export type McpBridgeHostParts = Pick<
   McpContextDeps,
-  "imports" | "getInvoiceDueDate" | "downloadOwnPDF" | "downloadEarsivDocument" | "runPostCreateSteps" | "navigate"
+  "imports" | "downloadOwnPDF" | "downloadEarsivDocument" | "runPostCreateSteps" | "navigate"
 >;
 
-export interface McpBridgeHost extends Partial<McpBridgeHostParts> {
-  /** The store hook of the application; the bridge renders inside the store provider. */
-  useStore(): McpStoreAccess;
-}
+export type McpBridgeHost = Partial<McpBridgeHostParts>;
 
 let host: McpBridgeHost | undefined;
 
