@@ -29,14 +29,10 @@ let dataDir;
 let busEnv;
 
 before(async () => {
-  session = await startSession();
+  // The store waits for the vault, which lives in the keyring, as on a desktop.
+  session = await startSession({ keyring: true });
   dataDir = join(session.home ?? "", ".local/share/com.melvot.korvane");
-  busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: session.bus.address, HOME: session.home ?? process.env.HOME };
-  // The store waits for the vault, which lives in the keyring: give the session's private bus an
-  // unlocked one, as a desktop has, and load the page again so that it finds it.
-  execFileSync("gnome-keyring-daemon", ["--unlock", "--components=secrets"], { env: busEnv, input: "korvane-test\n", stdio: ["pipe", "ignore", "ignore"] });
-  execFileSync("gnome-keyring-daemon", ["--start", "--components=secrets"], { env: busEnv, stdio: "ignore" });
-  await session.execute("location.reload()");
+  busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: session.bus.address };
   // The page is up once the start-up exchange has given the native side its settings.
   await until("the page's settings", async () => (await invokeFromPage(session, "mcp_settings")).body !== null);
 });

@@ -9,20 +9,17 @@ import type { PortalInvoiceRow } from "../portal/commands";
 import type { AccountRef, SessionManager } from "../portal/session-manager";
 import type { TcmbRates } from "../rates/tcmb";
 import type { CompanyInfo, Customer, Entity, InvoiceForm, Service } from "../records";
+import type { StoreApi } from "../store";
 import type { McpToolContext, ToolActionEvent, ToolClient, ImportRunRegistry, ToolDownloadRequest } from "./context-types";
 import { signingToastId, type ToolState } from "./state";
 
 export { signingToastId } from "./state";
 
 /** The store as the tool context reads and changes it. */
-export interface McpStoreAccess {
-  entities: readonly Entity[];
-  activeEntityId: string;
-  hasCredentialsFor(id: string): boolean;
-  getCredentials(id: string): Promise<{ username: string; password: string }>;
-  updateEntity(id: string, updater: (entity: Entity) => Entity): void;
-  newId(): string;
-}
+export type McpStoreAccess = Pick<
+  StoreApi,
+  "entities" | "activeEntityId" | "hasCredentialsFor" | "getCredentials" | "updateEntity" | "newId"
+>;
 
 /** A notice of the toast service. */
 export interface McpNotices {
