@@ -189,6 +189,34 @@ TEST_F(Server, AnOversizedBodyWithAWrongTokenIsRefusedFromTheHeadAlone) {
     EXPECT_TRUE(client.sees_close());
 }
 
+// Ids are echoed byte for byte, whether the layer answers itself or a tool call answers later.
+TEST_F(Server, IdsComeBackExactlyAsSent) {
+    const std::string ids[] = {"1e2", "123456789012345678901234567890", "-0", "1.50", "0.1e-7", R"("a\u0041")",
+                               R"("ç")"};
+    for (const auto& id : ids) {
+        auto ping = post(R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})");
+        EXPECT_EQ(ping.body, R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{}})") << id;
+        auto unknown = post(R"({"jsonrpc":"2.0","method":"nope", "id" : )" + id + " }");
+        EXPECT_EQ(unknown.body, R"({"jsonrpc":"2.0","id":)" + id + R"(,"error":{"code":-32601,"message":"Method not found"}})")
+            << id;
+        auto call = post(R"({"jsonrpc":"2.0","id":)" + id +
+                         R"(,"method":"tools/call","params":{"name":"echo","arguments":{"text":"x"}}})");
+        EXPECT_EQ(call.body.substr(0, 22 + id.size() + 1), R"({"jsonrpc":"2.0","id":)" + id + ",") << id;
+    }
+    // The reader keeps the last of two ids, so the answer names that one; an escaped name is still "id".
+    auto twice = post(R"({"id":1,"jsonrpc":"2.0","method":"ping","\u0069d":2E+0})");
+    EXPECT_EQ(twice.body, R"({"jsonrpc":"2.0","id":2E+0,"result":{}})");
+}
+
+// The JSON reader stops at a NUL; what follows it must not make a broken body pass.
+TEST_F(Server, ABodyWithANulIsAParseError) {
+    for (const std::string& tail : {std::string("\0garbage", 8), std::string("\0", 1), std::string(" \0 ", 3)}) {
+        auto reply = post(PING + tail);
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(reply.body, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})");
+    }
+}
+
 TEST_F(Server, NotificationsGetAnEmptyAccepted) {
     auto reply = post(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
     EXPECT_EQ(reply.status, 202);
