@@ -1,15 +1,20 @@
 // A real WebKitGTK page talking to a framework app over the command channel: JSON and raw bodies,
-// headers, refusals by the permission table, unknown commands and a native event reaching the page.
+// headers, refusals by the permission table (also of a frame of another origin), unknown commands
+// and a native event reaching the page.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "context/embedded_assets.hpp"
 #include "framework/app.hpp"
+#include "framework/log.hpp"
 
 namespace {
 
 int failures = 0;
+bool frame_command_ran = false;
+std::vector<std::string> refusals;
 
 // Parameters, not lambda captures: a coroutine outlives the lambda object that started it.
 framework::awaitable<void> answer_later(framework::Invocation inv, framework::Bytes bytes) {
@@ -33,9 +38,10 @@ framework::Context test_context() {
     window.visible = false;
     context.windows = {window};
     context.csp = {{"default-src", "'self'"}, {"connect-src", "'self' ipc: ipc://localhost"},
-                   {"script-src", "'self'"}};
+                   {"script-src", "'self'"}, {"frame-src", "'self' data:"}};
     context.permissions.window = "main";
-    context.permissions.operations = {"echo", "echo_text", "ready", "report", "event/listen", "no_such_command"};
+    context.permissions.operations = {"echo",         "echo_text",       "ready", "report", "event/listen",
+                                      "no_such_command", "from_frame"};
     context.assets = korvane_context::embedded_assets();
     return context;
 }
@@ -43,6 +49,9 @@ framework::Context test_context() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    framework::log::set_sink([](framework::log::Level level, std::string_view, std::string_view message) {
+        if (level == framework::log::Level::warn) refusals.emplace_back(message);
+    });
     framework::Builder builder;
     builder.invoke_handler([](const framework::AppHandle& app, framework::Invocation inv) {
         const auto& name = inv.command();
@@ -55,6 +64,11 @@ int main(int argc, char** argv) {
                 // Answer from a runtime thread: answers may come from anywhere.
                 app.runtime().spawn(answer_later(inv, std::move(bytes)));
             }
+            return true;
+        }
+        if (name == "from_frame") {
+            frame_command_ran = true;
+            inv.resolve(nullptr);
             return true;
         }
         if (name == "echo_text") {
@@ -83,6 +97,13 @@ int main(int argc, char** argv) {
             check(r["event"] == framework::Json{{"route", "/mcp"}, {"quote", "a\"b</script>"}},
                   "the event payload reached the page intact", r["event"]);
             check(r["desktop"] == true, "the page knows it runs in the app", r["desktop"]);
+            // The frame's call reached the channel (it settled) and was refused for the frame's own
+            // origin, although its window and the top page would pass.
+            check(r["frame"].is_string() && r["frame"].get<std::string>() != "no word from the frame",
+                  "the data: frame made its call", r["frame"]);
+            check(!frame_command_ran, "a data: frame cannot run a command granted to the page", r["frame"]);
+            check(std::find(refusals.begin(), refusals.end(), "refused from_frame from main at null") != refusals.end(),
+                  "the frame's call was refused for the origin null", framework::Json(refusals));
             std::fflush(nullptr);
             std::_Exit(failures == 0 ? 0 : 1);
         }

@@ -12,7 +12,8 @@ namespace framework::permissions {
 // The origin of pages served from the embedded assets.
 inline constexpr std::string_view kAssetOrigin = "korvane://localhost";
 
-// True when the operation is granted to that window label for a page of that origin.
+// True when the operation is granted to that window label for a call from a frame of that origin
+// (the frame that made the call, not the top page it sits in).
 bool allowed(const Permissions& table, std::string_view window_label, std::string_view page_origin,
              std::string_view operation);
 
