@@ -27,8 +27,8 @@ struct Connection {
 };
 
 // Completes when the peer has closed or reset the connection. Bytes of a next request that arrive
-// meanwhile are kept in the connection's buffer for after the answer; a client that sends more
-// than one whole request could be while it waits is not one we serve, and is treated as gone.
+// meanwhile are kept in the connection's buffer for after the answer; a client that sends more,
+// while it waits, than one whole request can hold is not one we serve and counts as gone.
 awaitable<void> until_closed(tcp::socket& socket, beast::flat_buffer& buffer, std::size_t limit) {
     while (buffer.size() < limit) {
         auto room = std::min<std::size_t>(limit - buffer.size(), 64 * 1024);
