@@ -9,6 +9,12 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
     # It looks at what the window draws and clicks into it: it runs alone, with no other window about.
     RUN_SERIAL TRUE
     ENVIRONMENT "KORVANE_BUILD_DIR=${CMAKE_BINARY_DIR};KORVANE_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
+  # The e-Arşiv documents against the portal simulator: html_to_pdf and save_download of the real program.
+  add_test(NAME e2e_documents COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/e2e/documents.e2e.mjs")
+  set_tests_properties(e2e_documents PROPERTIES
+    LABELS gui
+    TIMEOUT 180
+    ENVIRONMENT "KORVANE_BUILD_DIR=${CMAKE_BINARY_DIR}")
 elseif(TARGET Korvane)
   message(STATUS "WebKitWebDriver not found: the end-to-end tests are left out")
 endif()

@@ -106,6 +106,18 @@ describe.each(["classic", "minimal"] as const)("the %s design", (style) => {
     }
   });
 
+  it("draws the company's logo in place of its name, scaled into the brand mark", async () => {
+    // An 8 × 4 PNG.
+    const logo = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAECAIAAAA8r+mnAAAAEUlEQVR4nGNQcGjAihioJwEAbK8cAcPWn5sAAAAASUVORK5CYII=";
+    const model = sampleModel();
+    const path = await renderToFile(withStyle({ ...model, company: { ...model.company, logo, name: "Logolu Şirket" } }, style));
+    const images = run("pdfimages", "-list", path).trim().split("\n").slice(2);
+    expect(images).toHaveLength(1);
+    expect(images[0]).toMatch(/^\s*1\s+0\s+image\s+8\s+4\b/u);
+    // The name still heads the sender's details (classic: under the logo; minimal: in the parties).
+    expect(text(path)).toContain("Logolu Şirket");
+  });
+
   it("converts the payment of a EUR invoice into lira", async () => {
     const path = await renderToFile(
       withStyle(sampleModel({ settings: { currency: "EUR", currencyRate: "38,1234", invoiceType: "SATIS" } }, 2), style),
