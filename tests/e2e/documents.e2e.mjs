@@ -126,11 +126,11 @@ test("the e-Arşiv PDF of the portal's invoice view is one page of the document'
   });
   assert.match(html, /id="qrvalue"/);
   const cases = [
-    { html, height: 842 },
+    { html, height: 842, text: /e-Arşiv Fatura GIB2025/u },
     // 2000 CSS pixels tall: 2000 × 595/840 = 1416.67, so one page 1417 points high.
-    { html: html.replace("<body>", '<body style="margin:0"><div style="height:2000px">tall</div>'), height: 1417 },
+    { html: '<html><body style="margin:0"><div style="height:2000px">uzun</div></body></html>', height: 1417, text: /uzun/u },
   ];
-  for (const [index, { html: page, height }] of cases.entries()) {
+  for (const [index, { html: page, height, text }] of cases.entries()) {
     const path = await pageValue(
       `const [html, name] = arguments;
        const pdf = new Uint8Array(await (await call("html_to_pdf", JSON.stringify({ html }), { "Content-Type": "application/json" })).arrayBuffer());
@@ -142,7 +142,7 @@ test("the e-Arşiv PDF of the portal's invoice view is one page of the document'
     const info = execFileSync("pdfinfo", [path], { encoding: "utf8" });
     assert.match(info, /^Pages:\s+1$/mu);
     assert.match(info, new RegExp(`^Page size:\\s+595 x ${height} pts`, "mu"));
-    assert.match(execFileSync("pdftotext", [path, "-"], { encoding: "utf8" }), /e-Arşiv Fatura GIB2025/u);
+    assert.match(execFileSync("pdftotext", [path, "-"], { encoding: "utf8" }), text);
   }
 });
 
@@ -157,7 +157,7 @@ test("the portal's ZIP is saved unchanged and stays a sound archive", async () =
   assert.match(execFileSync("unzip", ["-t", path], { encoding: "utf8" }), /No errors detected/u);
 });
 
-test("two downloads of the same name at once give two files", async () => {
+test("two downloads of the same name at once give two files, the second a numbered copy", async () => {
   const name = "Fatura-2025-03-05-Acme-Örnek.pdf";
   const paths = await pageValue(
     `const [name] = arguments;
@@ -165,7 +165,7 @@ test("two downloads of the same name at once give two files", async () => {
      return Promise.all([save(bytes("%PDF-1 first"), name), save(bytes("%PDF-1 second"), name)]);`,
     name,
   );
-  assert.deepEqual(paths.map((path) => basename(path)).sort(), [name, "Fatura-2025-03-05-Acme-Örnek (1).pdf"].sort());
+  assert.deepEqual(paths.map((path) => basename(path)).sort(), [name, "Fatura-2025-03-05-Acme-Örnek (2).pdf"].sort());
   const contents = paths.map((path) => readFileSync(path, "utf8")).sort();
   assert.deepEqual(contents, ["%PDF-1 first", "%PDF-1 second"]);
   for (const path of paths) assert.ok(existsSync(path));
