@@ -147,7 +147,7 @@ function ItemTable({ view }: PageProps) {
           }}
         >
           <View style={description}>
-            <Text>{row.name}</Text>
+            <Lines text={row.name} />
             {row.discount ? <Text style={{ ...size(7.5), ...MUTED_TEXT, marginTop: 2 }}>{row.discount}</Text> : null}
           </View>
           {COLUMN_KEYS.map((key) => (

@@ -99,7 +99,7 @@ function ItemTable({ view }: PageProps) {
           style={{ flexDirection: "row", borderBottomWidth: RULE, borderBottomColor: LIGHT_RULE, paddingVertical: 8 }}
         >
           <View style={description}>
-            <Text>{row.name}</Text>
+            <Lines text={row.name} />
             {row.discount ? <Text style={{ ...SMALL_LABEL, marginTop: 2 }}>{row.discount}</Text> : null}
           </View>
           {COLUMN_KEYS.map((key) => (

@@ -66,7 +66,7 @@ export function BrandMark({ model, view }: PageProps) {
 export function Lines({ text, style }: { text: string; style?: Style }) {
   return (
     <View style={style}>
-      {text.split("\n").map((line, index) => (
+      {text.split(/\r?\n/u).map((line, index) => (
         <Text key={index}>{line === "" ? " " : line}</Text>
       ))}
     </View>

@@ -72,14 +72,17 @@ describe.each(["classic", "minimal"] as const)("the %s design", (style) => {
       common: ["05.01.2026", "2 saat", "1.250,50", "e-Arşiv fatura / e-Archive invoice", "Türkiye / Turkey"],
     },
   ])("in $language shows its texts with only embedded Inter", async ({ language, texts, common }) => {
-    const model = sampleModel({ language });
-    const items = model.items.map((item, index) => (index === 0 ? { ...item, discountAmount: 1 } : item));
+    // Line breaks, pasted ones too, have no glyph: drawn as such they would call in a font that is not embedded.
+    const model = sampleModel({ language, note: "Ödeme 30 gün içinde.\r\n\r\nTeşekkürler." });
+    const items = model.items.map((item, index) =>
+      index === 0 ? { ...item, discountAmount: 1, name: "Yazılım geliştirme\nOcak ayı" } : item,
+    );
     const path = await renderToFile(withStyle({ ...model, items }, style));
     const rows = fontRows(path);
     expect(rows.length).toBeGreaterThan(0);
     for (const row of rows) expect(row).toMatch(/^[A-Z]{6}\+Inter-\S+\s.*\byes\s+yes\s+yes\b/u);
     const shown = text(path);
-    for (const expected of [...texts[style], ...common]) expect(shown).toContain(expected);
+    for (const expected of [...texts[style], ...common, "Teşekkürler.", "Ocak ayı"]) expect(shown).toContain(expected);
     expect(pageCount(path)).toBe(1);
     // A one-page document carries no page number.
     expect(shown).not.toMatch(/\b1\s*\/\s*1\b/u);
