@@ -4,7 +4,14 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { downloadInvoicePDF } from "../invoice-pdf/index.ts";
 import { fromPortalDetail } from "../invoice/index.ts";
 import { BLANK_COMPANY_INFO } from "../records/index.ts";
-import { downloadEarsivDocument, downloadOwnPDF, toPortalPdfModel, type InvoiceDownloadContext } from "./documents.ts";
+import { setInvoiceDueDate } from "../store/due-dates.ts";
+import {
+  downloadEarsivDocument,
+  downloadOwnPDF,
+  invoiceDownloadContext,
+  toPortalPdfModel,
+  type InvoiceDownloadContext,
+} from "./documents.ts";
 
 vi.mock("@korvane/framework", () => ({ invoke: vi.fn(), isDesktopApp: vi.fn() }));
 vi.mock("../invoice-pdf/index.ts", () => ({ downloadInvoicePDF: vi.fn() }));
@@ -50,6 +57,17 @@ beforeEach(() => {
   invokeMock.mockReset();
   desktop.mockReset();
   ownPdf.mockReset();
+});
+
+describe("invoiceDownloadContext", () => {
+  it("takes the due date stored for the invoice's ETTN", () => {
+    const { dueDate: _, ...known } = context();
+    setInvoiceDueDate("f0e1d2c3-b4a5-4697-8877-665544332211", "30/03/2025");
+    expect(invoiceDownloadContext(known).dueDate).toBe("30/03/2025");
+    expect(invoiceDownloadContext({ ...known, invoice: { ettn: "other" } }).dueDate).toBeUndefined();
+    expect(invoiceDownloadContext({ ...known, invoice: {} }, () => "01/01/2025").dueDate).toBeUndefined();
+    localStorage.clear();
+  });
 });
 
 describe("toPortalPdfModel", () => {

@@ -13,6 +13,7 @@ import { saveFile, type SavedFile } from "../native/save-file.ts";
 import type { PortalInvoiceRow } from "../portal/commands.ts";
 import { extractQrValue } from "../portal/invoice-html.ts";
 import type { CompanyInfo } from "../records/index.ts";
+import { getInvoiceDueDate } from "../store/due-dates.ts";
 
 /** What the caller knows of one portal invoice. */
 export interface InvoiceDownloadContext {
@@ -26,6 +27,15 @@ export interface InvoiceDownloadContext {
 }
 
 export type EarsivKind = "pdf" | "zip";
+
+/** The context of a portal invoice with the due date stored for its ETTN, as every caller builds it. */
+export function invoiceDownloadContext(
+  known: Omit<InvoiceDownloadContext, "dueDate">,
+  dueDateOf: (ettn: string) => string | undefined = getInvoiceDueDate,
+): InvoiceDownloadContext {
+  const ettn = rowText(known.invoice.ettn);
+  return { ...known, dueDate: ettn === "" ? undefined : dueDateOf(ettn) };
+}
 
 export function toPortalPdfModel(
   context: InvoiceDownloadContext,
