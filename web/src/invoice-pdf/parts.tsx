@@ -55,7 +55,7 @@ export function companyName(model: PdfModel, view: InvoicePdfView): string {
 
 export function BrandMark({ model, view }: PageProps) {
   const { logo } = model.company;
-  if (logo) return <Image src={logo} style={{ maxWidth: 180, maxHeight: 44, objectFit: "contain", alignSelf: "flex-start" }} />;
+  if (logo) return <Image src={logo} style={{ maxWidth: 180, maxHeight: 44, objectFit: "contain", objectPosition: "left" }} />;
   return <Text style={{ ...size(14, 1), fontWeight: 500 }}>{companyName(model, view)}</Text>;
 }
 
