@@ -7,7 +7,8 @@ if(COMMAND korvane_embed_assets AND KORVANE_NODE AND TARGET korvane_context)
   file(GLOB pdf_page_web_sources CONFIGURE_DEPENDS
        "${CMAKE_SOURCE_DIR}/web/src/invoice-pdf/*.ts" "${CMAKE_SOURCE_DIR}/web/src/invoice-pdf/*.tsx"
        "${CMAKE_SOURCE_DIR}/web/src/invoice/*.ts" "${CMAKE_SOURCE_DIR}/web/src/records/*.ts"
-       "${CMAKE_SOURCE_DIR}/web/src/native/*.ts" "${CMAKE_SOURCE_DIR}/framework/js/src/*.ts")
+       "${CMAKE_SOURCE_DIR}/web/src/native/*.ts" "${CMAKE_SOURCE_DIR}/web/src/portal/invoice-html.ts"
+       "${CMAKE_SOURCE_DIR}/framework/js/src/*.ts")
   add_custom_command(
     OUTPUT "${pdf_page_dist}/index.html" "${pdf_page_dist}/assets/app.js"
     COMMAND "${KORVANE_NODE}" "${CMAKE_SOURCE_DIR}/node_modules/vite/bin/vite.js" build --config "${pdf_page_dir}/vite.config.ts" --outDir "${pdf_page_dist}"

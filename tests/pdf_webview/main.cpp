@@ -1,8 +1,9 @@
 // A real WebKitGTK page that renders the own invoice PDF with the web UI's code, under the
 // application's own context (content security policy, permission table), as the program serves it.
 //   pdf_webview_test <output PDF> <QR value> <number of invoice lines>
-// The page reports what the policy refused and then the PDF bytes; this host writes the file and
-// exits 0 only when the page rendered a PDF and nothing was refused.
+// The page reports what the policy refused and which hostile portal pages its cleaning left active,
+// then the PDF bytes; this host writes the file and exits 0 only when the page rendered a PDF,
+// nothing was refused and every portal page came out inert.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
             }
             for (const auto& violation : problems->value("violations", framework::Json::array())) {
                 std::cerr << "FAILED: the policy refused " << violation.get<std::string>() << std::endl;
+                ok = false;
+            }
+            for (const auto& page : problems->value("unsafe", framework::Json::array())) {
+                std::cerr << "FAILED: the prepared portal page stays active: " << page.get<std::string>() << std::endl;
                 ok = false;
             }
             std::fflush(nullptr);

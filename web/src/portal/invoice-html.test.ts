@@ -56,6 +56,10 @@ describe("hostile portal pages", () => {
     ["a meta refresh in the body", '<p>ok</p><meta http-equiv=" refresh " content="1">'],
     ["script URLs", '<a href=" java\tscript:alert(1)">ok</a><form action="JAVASCRIPT:x"><button formaction="javascript:y">b</button></form>'],
     ["a script hidden in a comment-like text", "<p>ok</p><!--<script>alert(1)</script>--><script>alert(2)</script>"],
+    [
+      "markup that turns active when read again",
+      "<p>ok</p><math><mtext><table><mglyph><style><img src=x onerror=alert(1)></style></mglyph></table></mtext></math>",
+    ],
   ])("removes %s", async (_case, html) => {
     const prepared = await prepareInvoiceHtml(html);
     expect(prepared).not.toMatch(ACTIVE);

@@ -81,19 +81,22 @@ const serialize = (doc: Document) => doctypeText(doc) + doc.documentElement.oute
 const parse = (html: string) => new DOMParser().parseFromString(html, "text/html");
 
 export const UNSAFE_INVOICE_HTML = "The portal's invoice view could not be made safe.";
-/** Serialising and parsing again can form markup the first parse did not see; a few rounds settle it. */
-const MAX_CLEANING_ROUNDS = 3;
+const MAX_CLEANING_ROUNDS = 4;
 
-/** The portal's page parsed as the web view parses it, with all active content taken out. */
+/**
+ * The portal's page parsed as the web view parses it, with all active content taken out. Done only
+ * when its markup reads back as the same inert document: serialising can form markup that the first
+ * parse did not see (text of a style element turning into elements, for one).
+ */
 function inertInvoiceDocument(html: string): Document {
   let doc = parse(html);
   for (let round = 0; round < MAX_CLEANING_ROUNDS; round++) {
-    const removals = activeContent(doc);
-    if (removals.length === 0) return doc;
-    for (const remove of removals) remove();
-    doc = parse(serialize(doc));
+    for (const remove of activeContent(doc)) remove();
+    const markup = serialize(doc);
+    const again = parse(markup);
+    if (activeContent(again).length === 0 && serialize(again) === markup) return again;
+    doc = again;
   }
-  if (activeContent(doc).length === 0) return doc;
   throw new Error(UNSAFE_INVOICE_HTML);
 }
 
