@@ -30,8 +30,17 @@ const HOSTILE_PAGES = [
   "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>ok</style></mglyph></table></mtext></math>",
 ];
 
+// A page the way the portal writes one: a table without its body element, entities, line breaks.
+const PORTAL_PAGE =
+  '<html><head><meta http-equiv="Content-Type" content="text/html; charset=UTF-8"><script>window.print()</script>' +
+  '<style>td{font-size:9px}</style></head><body><div id="qrvalue" style="display:none">{&quot;no&quot;:&quot;GIB1&quot;}</div>' +
+  '<div id="qrcode"> </div><table><tr><td>Ödenecek&nbsp;Tutar<br>1.200,00 TL</td></tr></table></body></html>';
+
 async function unsafePages(): Promise<string[]> {
   const unsafe: string[] = [];
+  const portal = await prepareInvoiceHtml(PORTAL_PAGE);
+  if (!portal.includes('<img alt="Karekod"') || !portal.includes("<tbody><tr><td>Ödenecek&nbsp;Tutar<br>") || portal.includes("<script"))
+    unsafe.push(`the portal's own page came out as ${portal}`);
   for (const page of HOSTILE_PAGES) {
     const prepared = await prepareInvoiceHtml(page);
     const doc = new DOMParser().parseFromString(prepared, "text/html");
