@@ -41,10 +41,10 @@ function SavedDescription({ file }: { file: SavedFile }) {
       <FileName name={file.name} />
       {path !== null ? (
         <span style={{ display: "flex", gap: ".375rem" }}>
-          <Button variant="outline" size="sm" onClick={() => run(revealItemInDir, path, REVEAL_FAILED)}>
+          <Button variant="outline" onClick={() => run(revealItemInDir, path, REVEAL_FAILED)}>
             {REVEAL_LABEL}
           </Button>
-          <Button variant="outline" size="sm" onClick={() => run(openPath, path, OPEN_FAILED)}>
+          <Button variant="outline" onClick={() => run(openPath, path, OPEN_FAILED)}>
             {OPEN_LABEL}
           </Button>
         </span>
