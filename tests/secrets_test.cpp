@@ -27,15 +27,17 @@ std::string unique_key(const std::string& name) { return "test-" + name + "-" + 
 
 // A second item under the same service and account, told apart by an extra attribute: what a
 // keyring looks like after another program stored a copy.
+// Items of the program's kind with one more attribute, so that two of them can share one key.
+const SecretSchema with_copy = {
+    "org.freedesktop.Secret.Generic",
+    SECRET_SCHEMA_DONT_MATCH_NAME,
+    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+     {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+     {"copy", SECRET_SCHEMA_ATTRIBUTE_STRING},
+     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+};
+
 void store_copy(const std::string& key, const std::string& copy, const std::string& text) {
-    static const SecretSchema with_copy = {
-        "org.freedesktop.Secret.Generic",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"copy", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    };
     GError* error = nullptr;
     bool ok = secret_password_store_sync(&with_copy, SECRET_COLLECTION_DEFAULT, "copy", text.c_str(), nullptr,
                                          &error, "service", "com.melvot.korvane", "account", key.c_str(), "copy",
@@ -136,8 +138,9 @@ TEST(Secrets, TwoItemsForOneKeyAreAmbiguous) {
     EXPECT_EQ(std::get<secrets::KeychainError>(stored).kind, secrets::ErrorKind::Ambiguous);
 
     GError* error = nullptr;
-    secret_password_clear_sync(nullptr, nullptr, &error, "service", "com.melvot.korvane", "account", key.c_str(),
+    secret_password_clear_sync(&with_copy, nullptr, &error, "service", "com.melvot.korvane", "account", key.c_str(),
                                nullptr);
+    g_clear_error(&error);
 }
 
 TEST(Secrets, DataThatIsNotUtf8IsBadEncoding) {
