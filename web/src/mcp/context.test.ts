@@ -36,15 +36,18 @@ function setup() {
       forceClose: async (account: AccountRef) => void accounts.push(`close:${account.key}`),
       lease: async (account: AccountRef) => ({ session: account.key, release: () => {} }),
     },
-    client: {},
+    client: { downloadInvoice: async (session: { token: string }, ettn: string, status: string) => new TextEncoder().encode(`${session.token} ${ettn} ${status}`) },
     getTcmbRates: async () => ({ publishedOn: new Date(), validFor: new Date(), rates: { USD: 41.5 } }),
     imports: {},
     queryClient,
-    invoiceDetailQuery: () => ({ queryKey: ["d"] }),
-    invoiceHtmlQuery: () => ({ queryKey: ["h"] }),
-    getInvoiceDueDate: () => undefined,
-    downloadOwnPDF: vi.fn(),
-    downloadEarsivDocument: vi.fn(),
+    invoiceDetailQuery: (account: AccountRef, ettn: string) => ({ queryKey: ["d", account.key, ettn], queryFn: async () => ({ malHizmetTable: [] }) }),
+    invoiceHtmlQuery: (account: AccountRef, ettn: string) => ({ queryKey: ["h", account.key, ettn], queryFn: async () => `<html>${account.key}</html>` }),
+    getInvoiceDueDate: (ettn: string) => (ettn === "e-1" ? "01/02/2026" : undefined),
+    downloadOwnPDF: vi.fn(async () => ({ name: "own.pdf", path: "/d/own.pdf" })),
+    downloadEarsivDocument: vi.fn(async (_context: unknown, _kind: string, fetchZip: () => Promise<Uint8Array>) => ({
+      name: new TextDecoder().decode(await fetchZip()),
+      path: null,
+    })),
     runPostCreateSteps,
     notices,
     navigate,
@@ -52,7 +55,7 @@ function setup() {
   } as unknown as McpContextDeps;
   const state = createToolState();
   const context = createMcpToolContext(deps, { store, state, companyId: "nope", actionsAllowed: () => true });
-  return { context, accounts, notices, navigate, invalidate, runPostCreateSteps, live: () => live, state };
+  return { context, deps, accounts, notices, navigate, invalidate, runPostCreateSteps, live: () => live, state };
 }
 
 describe("tool context", () => {
@@ -112,6 +115,19 @@ describe("tool context", () => {
     context.onAction({ kind: "company-details-updated" });
     expect(notices.success).toHaveBeenLastCalledWith("Ajan firma bilgilerini değiştirdi", expect.objectContaining({ description: "Acme. PDF’ler yeni bilgilerle çıkar." }));
     expect(state.signing.find("op")).toBeNull();
+  });
+
+  it("saves the documents of the company's own invoices under its own account", async () => {
+    const { context, deps } = setup();
+    const beta = context.forCompany("c2") as Exclude<ReturnType<typeof context.forCompany>, null | "ambiguous">;
+    const row = { ettn: "e-1", onayDurumu: "Onaylandı", belgeNumarasi: "GIB1" };
+    expect(await beta.download({ format: "korvane-pdf", invoice: row, language: "en" })).toEqual({ name: "own.pdf", path: "/d/own.pdf" });
+    const [downloadContext, , language] = (deps.downloadOwnPDF as ReturnType<typeof vi.fn>).mock.calls[0]!;
+    expect(language).toBe("en");
+    expect(downloadContext).toMatchObject({ entityName: "Beta", dueDate: "01/02/2026", invoice: row });
+    expect(await downloadContext.readHTML()).toBe("<html>u2</html>");
+    expect(await beta.download({ format: "earsiv-zip", invoice: row, language: "tr" })).toEqual({ name: "u2 e-1 Onaylandı", path: null });
+    expect((deps.downloadEarsivDocument as ReturnType<typeof vi.fn>).mock.calls[0]![1]).toBe("zip");
   });
 
   it("a draft without an ETTN gets its post-create steps but no open button", async () => {

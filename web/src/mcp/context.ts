@@ -4,6 +4,8 @@ import type { QueryClient } from "@tanstack/react-query";
 import { companyAccounts, resolveCompany } from "../accounts/accounts";
 import { customerDisplayName, customerPdfLanguage } from "../invoice/customers";
 import { fromPortalDetail } from "../invoice/conversions";
+import { invoiceDownloadContext, type downloadEarsivDocument, type downloadOwnPDF } from "../invoice-files/documents";
+import type { SavedFile } from "../native/save-file";
 import type { PortalClient } from "../portal/client";
 import type { PortalInvoiceRow } from "../portal/commands";
 import type { AccountRef, SessionManager } from "../portal/session-manager";
@@ -36,20 +38,6 @@ export interface NoticeOptions {
   cancel?: { label: string; onClick: () => void };
 }
 
-/** What a saved invoice document needs; the document downloads provide it. */
-export interface InvoiceDownloadContext {
-  company: CompanyInfo;
-  dueDate: string | undefined;
-  entityName: string;
-  invoice: PortalInvoiceRow;
-  readHTML(): Promise<string>;
-}
-
-export interface SavedFile {
-  name: string;
-  path: string;
-}
-
 export interface PostCreateInput {
   entityId: string;
   username: string;
@@ -70,12 +58,8 @@ export interface McpContextDeps {
   invoiceDetailQuery(account: AccountRef, ettn: string): { queryKey: readonly unknown[] };
   invoiceHtmlQuery(account: AccountRef, ettn: string, onayDurumu: string): { queryKey: readonly unknown[] };
   getInvoiceDueDate(ettn: string): string | undefined;
-  downloadOwnPDF(context: InvoiceDownloadContext, invoice: ReturnType<typeof fromPortalDetail>, language: string): Promise<SavedFile>;
-  downloadEarsivDocument(
-    context: InvoiceDownloadContext,
-    kind: "pdf" | "zip",
-    readZip: () => Promise<Uint8Array>,
-  ): Promise<SavedFile>;
+  downloadOwnPDF: typeof downloadOwnPDF;
+  downloadEarsivDocument: typeof downloadEarsivDocument;
   runPostCreateSteps(input: PostCreateInput): Promise<void> | void;
   notices: McpNotices;
   navigate(path: string): void;
@@ -165,14 +149,16 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
 
   async function download({ format, invoice, language }: ToolDownloadRequest): Promise<SavedFile> {
     const ettn = ettnOf(invoice);
-    const context: InvoiceDownloadContext = {
-      company: entity.companyInfo,
-      dueDate: deps.getInvoiceDueDate(ettn),
-      entityName: name,
-      invoice,
-      readHTML: () =>
-        deps.queryClient.fetchQuery(deps.invoiceHtmlQuery(account, ettn, statusOf(invoice)) as never) as Promise<string>,
-    };
+    const context = invoiceDownloadContext(
+      {
+        company: entity.companyInfo,
+        entityName: name,
+        invoice,
+        readHTML: () =>
+          deps.queryClient.fetchQuery(deps.invoiceHtmlQuery(account, ettn, statusOf(invoice)) as never) as Promise<string>,
+      },
+      deps.getInvoiceDueDate,
+    );
     if (format === "korvane-pdf") {
       const detail = await deps.queryClient.fetchQuery(deps.invoiceDetailQuery(account, ettn) as never);
       return deps.downloadOwnPDF(context, fromPortalDetail(detail), language);

@@ -4,6 +4,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { GibRunner, invoiceDetailQuery, invoiceHtmlQuery } from "../portal/runner";
 import { portalClient } from "../portal/portal-client";
+import { downloadEarsivDocument, downloadOwnPDF } from "../invoice-files/documents";
 import { getTcmbRates } from "../rates/tcmb";
 import { getInvoiceDueDate } from "../store";
 import { createMcpToolContext, type McpContextDeps, type McpContextInput, type McpNotices, type McpStoreAccess } from "./context";
@@ -32,8 +33,8 @@ export function buildToolContext(parts: RuntimeParts, input: McpContextInput): M
     notices: toast as unknown as McpNotices,
     imports: parts.imports ?? {},
     getInvoiceDueDate: (ettn) => getInvoiceDueDate(ettn),
-    downloadOwnPDF: parts.downloadOwnPDF ?? missing,
-    downloadEarsivDocument: parts.downloadEarsivDocument ?? missing,
+    downloadOwnPDF,
+    downloadEarsivDocument,
     runPostCreateSteps: parts.runPostCreateSteps ?? missing,
     navigate: parts.navigate ?? (() => {}),
     queryClient: parts.queryClient,

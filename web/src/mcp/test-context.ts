@@ -39,7 +39,7 @@ export function testContext(
       return matches[0] ? build(matches[0]) : null;
     },
     currencyRate: async () => undefined,
-    download: async () => ({ name: "", path: "" }),
+    download: async () => ({ name: "", path: null }),
     forceLogout: async () => {},
     gib: async () => Promise.reject(new Error("no portal")),
     imports: {},
