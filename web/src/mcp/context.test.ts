@@ -20,6 +20,7 @@ function setup() {
     getCredentials: async (id) => ({ username: `user-${id}`, password: "p" }),
     updateEntity: (id, updater) => void (live = live.map((e) => (e.id === id ? updater(e) : e))),
     newId: () => "new",
+    setInvoiceDateRange: vi.fn(),
   };
   const accounts: string[] = [];
   const notices = Object.assign(vi.fn(() => 1), { success: vi.fn(() => 2), dismiss: vi.fn() });
@@ -43,6 +44,7 @@ function setup() {
     invoiceDetailQuery: (account: AccountRef, ettn: string) => ({ queryKey: ["d", account.key, ettn], queryFn: async () => ({ malHizmetTable: [] }) }),
     invoiceHtmlQuery: (account: AccountRef, ettn: string) => ({ queryKey: ["h", account.key, ettn], queryFn: async () => `<html>${account.key}</html>` }),
     getInvoiceDueDate: (ettn: string) => (ettn === "e-1" ? "01/02/2026" : undefined),
+    setInvoiceDueDate: vi.fn(),
     downloadOwnPDF: vi.fn(async () => ({ name: "own.pdf", path: "/d/own.pdf" })),
     downloadEarsivDocument: vi.fn(async (_context: unknown, _kind: string, fetchZip: () => Promise<Uint8Array>) => ({
       name: new TextDecoder().decode(await fetchZip()),
@@ -131,12 +133,16 @@ describe("tool context", () => {
   });
 
   it("a draft without an ETTN gets its post-create steps but no open button", async () => {
-    const { context, runPostCreateSteps, notices } = setup();
+    const { context, runPostCreateSteps, notices, live } = setup();
     const form = { recipient: { title: "Alıcı Ltd", name: "", surname: "", taxIDOrTRID: "1111111111", country: "Türkiye" } } as never;
     await context.onDraftCreated({ date: "15/01/2026", uuid: "" }, form);
     expect(runPostCreateSteps).toHaveBeenCalledWith(
-      expect.objectContaining({ entityId: "c1", username: "u1", isActive: false, pdfLanguage: "tr", result: { date: "15/01/2026", uuid: "" } }),
+      expect.objectContaining({ userCode: "u1", isActive: false, pdfLanguage: "tr", draft: { date: "15/01/2026", uuid: "" } }),
+      expect.objectContaining({ setInvoiceDueDate: expect.any(Function) }),
     );
+    const [input] = runPostCreateSteps.mock.calls[0]!;
+    input.writeRecords({ savedItems: [], savedRecipients: [{ id: "learned" }] });
+    expect(live().find((e) => e.id === "c1")!.savedRecipients).toEqual([{ id: "learned" }]);
     expect(notices.success).toHaveBeenLastCalledWith("MCP ile taslak oluşturuldu", {
       description: "Acme: Alıcı Ltd. SMS ile onaylamak için aç.",
     });

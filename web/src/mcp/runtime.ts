@@ -6,7 +6,7 @@ import { GibRunner, invoiceDetailQuery, invoiceHtmlQuery } from "../portal/runne
 import { portalClient } from "../portal/portal-client";
 import { downloadEarsivDocument, downloadOwnPDF } from "../invoice-files/documents";
 import { getTcmbRates } from "../rates/tcmb";
-import { getInvoiceDueDate } from "../store";
+import { getInvoiceDueDate, setInvoiceDueDate } from "../store";
 import { createMcpToolContext, type McpContextDeps, type McpContextInput, type McpNotices, type McpStoreAccess } from "./context";
 import type { McpToolContext } from "./context-types";
 import type { McpBridgeHostParts } from "./host";
@@ -33,6 +33,7 @@ export function buildToolContext(parts: RuntimeParts, input: McpContextInput): M
     notices: toast as unknown as McpNotices,
     imports: parts.imports ?? {},
     getInvoiceDueDate: (ettn) => getInvoiceDueDate(ettn),
+    setInvoiceDueDate: (ettn, date) => setInvoiceDueDate(ettn, date),
     downloadOwnPDF,
     downloadEarsivDocument,
     runPostCreateSteps: parts.runPostCreateSteps ?? missing,
