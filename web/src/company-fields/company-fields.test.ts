@@ -6,6 +6,7 @@ import {
   validateCompanyField,
   type CompanyFieldKind,
 } from "./fields";
+import { companyFieldChange, companyFieldLeave } from "./edit";
 import { LOGO_TEXTS, imageHeaderSize, prepareLogo, type LogoRaster } from "./logo";
 
 describe("company field rules", () => {
@@ -156,5 +157,32 @@ describe("prepareLogo", () => {
     await prepareLogo(new Blob([svg('width="100px" height="50"')], { type: "image/svg+xml" }), fake.raster);
     expect(fake.drawn[0]!.source).toMatch(/viewBox="0 0 100 50"/u);
     expect(fake.drawn[0]!.source).toMatch(/width="800"/u);
+  });
+});
+
+describe("company field edits", () => {
+  const accounts = [
+    { id: "a", name: "Ana şirket", taxID: "1234567890", username: "111" },
+    { id: "b", name: "İkinci", taxID: "", username: "222" },
+  ];
+
+  it("groups a lower-case IBAN with irregular spaces when the field is left", () => {
+    const shown = companyFieldLeave({ kind: "iban" }, "tr33 00061005 1978645 78413 26");
+    expect(shown).toBe("TR33 0006 1005 1978 6457 8413 26");
+    expect(companyFieldChange({ kind: "iban" }, shown, "", accounts, "b")).toEqual({ stored: shown });
+  });
+
+  it("never stores a tax number another company has", () => {
+    expect(companyFieldChange({ kind: "taxID" }, "123 456 7890", "9876543210", accounts, "b")).toEqual({
+      stored: "9876543210",
+      duplicate: accounts[0],
+    });
+    expect(companyFieldChange({ kind: "taxID" }, "1234567890", "", accounts, "a")).toEqual({ stored: "1234567890" });
+  });
+
+  it("shows a lone phone prefix but stores the empty text", () => {
+    expect(companyFieldChange({ kind: "phone" }, "+90 ", "", accounts, "a")).toEqual({ stored: "" });
+    expect(companyFieldChange({ kind: "phone" }, "+90 5", "", accounts, "a")).toEqual({ stored: "+90 5" });
+    expect(companyFieldLeave({ kind: "phone" }, "+90 ")).toBe("");
   });
 });
