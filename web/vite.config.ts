@@ -1,11 +1,12 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { korvaneStylex } from "../packages/ui/stylex-plugin.ts";
+import { licenceAssets } from "./src/screens/settings/licence-assets.ts";
 
 export default defineConfig({
   root: import.meta.dirname,
   base: "/",
-  plugins: [korvaneStylex(), react()],
+  plugins: [korvaneStylex(), react(), licenceAssets()],
   build: {
     outDir: "../dist",
     emptyOutDir: true,
