@@ -19,7 +19,7 @@ import * as stylex from "@stylexjs/stylex";
 import { useContext, useId, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import { applyImportSelection, collectImportCandidates, type ImportCandidates } from "../import/candidates";
 import { DEFAULT_IMPORT_PERIOD, IMPORT_PERIODS, type ImportPeriod } from "../import/scan";
-import { countryLabel, formatPriceWithCurrency, taxIdKind, unitLabel } from "../invoice";
+import { countryLabel, formatPriceWithCurrency, sameNameTurkish, taxIdKind, unitLabel } from "../invoice";
 import { describeGibError } from "../portal/catalog";
 import { portalClient } from "../portal/portal-client";
 import { GibRunner } from "../portal/runner";
@@ -67,7 +67,10 @@ export function addChosenRecords(
 ): { customers: number; services: number } {
   const added = { customers: 0, services: 0 };
   store.updateEntity(companyId, (entity) => {
-    const next = applyImportSelection({ customers: entity.savedRecipients, services: entity.savedItems }, chosen, {
+    // A service saved since the dialog listed the candidates (an invoice issued meanwhile) is not
+    // added a second time.
+    const services = chosen.services.filter((c) => !entity.savedItems.some((s) => sameNameTurkish(s.name, c.service.name)));
+    const next = applyImportSelection({ customers: entity.savedRecipients, services: entity.savedItems }, { ...chosen, services }, {
       newId: store.newId,
       dueDateOf: (ettn) => getInvoiceDueDate(ettn),
     });
