@@ -203,6 +203,17 @@ function ImportDialogBody({ onClose, onboarding }: { onClose: () => void; onboar
   }
 
   const note = otherCompanyNote(run, store);
+  const cancelAndClose = (
+    <Button
+      variant="outline"
+      onClick={() => {
+        importRuns.cancel(run.id);
+        onClose();
+      }}
+    >
+      {dismiss}
+    </Button>
+  );
 
   if (run.status === "scanning") {
     const { label, valueText } = importProgressLabel(run.progress);
@@ -236,15 +247,7 @@ function ImportDialogBody({ onClose, onboarding }: { onClose: () => void; onboar
           Tekrar dene
         </Button>
       </div>,
-      <Button
-        variant="outline"
-        onClick={() => {
-          importRuns.cancel(run.id);
-          onClose();
-        }}
-      >
-        {dismiss}
-      </Button>,
+      cancelAndClose,
     );
   }
 
@@ -294,15 +297,7 @@ function ImportDialogBody({ onClose, onboarding }: { onClose: () => void; onboar
       </>
     ),
     <>
-      <Button
-        variant="outline"
-        onClick={() => {
-          importRuns.cancel(run.id);
-          onClose();
-        }}
-      >
-        {dismiss}
-      </Button>
+      {cancelAndClose}
       <Button
         disabled={count === 0}
         focusableWhenDisabled

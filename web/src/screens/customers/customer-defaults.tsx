@@ -1,11 +1,11 @@
 import { ChoiceChips, Input, Label, Switch, sx } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useId, useState, type ReactNode } from "react";
-import { CURRENCIES, PREFERRED_CURRENCIES } from "../../invoice/currencies";
 import { customerDefaults } from "../../invoice/customers";
 import { INVOICE_TYPES, ISSUABLE_INVOICE_TYPES } from "../../invoice/reference";
 import { istisnaVatProblem } from "../../invoice/validation";
 import type { Customer } from "../../records";
+import { CurrencyChips } from "./currency-chips";
 import { integerCheck, ValidatedInput } from "./validated-input";
 
 export const VAT_DRAFT_PROBLEM = "KDV oranını 0 ile 100 arasında tam sayı olarak yaz";
@@ -52,7 +52,6 @@ export function CustomerDefaults({ customer, onChange }: CustomerDefaultsProps) 
   // A chip or the switch drops the draft of the free input with its message.
   const [vatKey, setVatKey] = useState(0);
   const [daysKey, setDaysKey] = useState(0);
-  const main = PREFERRED_CURRENCIES as readonly string[];
   const vatChips = [20, 10, 1, 0];
   const vatProblem = istisnaVatProblem(customer).VATRate;
 
@@ -64,27 +63,7 @@ export function CustomerDefaults({ customer, onChange }: CustomerDefaultsProps) 
       <p {...sx(styles.text)}>Bu müşteriyi seçince fatura bunlarla başlar. Her faturadan sonra kendiliğinden güncellenir.</p>
 
       <Row label="Para birimi" id={`${id}-currency`} {...(shown.currency ? {} : { description: "Seçilmezse faturanın para birimi kalır" })}>
-        <ChoiceChips
-          aria-labelledby={`${id}-currency-label`}
-          options={main.map((code) => ({ value: code, label: code }))}
-          value={shown.currency ?? null}
-          onValueChange={(currency) => currency && onChange({ currency })}
-          other={{
-            label: "Diğer",
-            render: (props) => (
-              <Input
-                {...props}
-                aria-label="Diğer para birimi"
-                placeholder="Para birimi ara"
-                defaultValue={shown.currency && !main.includes(shown.currency) ? shown.currency : ""}
-                onChange={(event) => {
-                  const code = event.currentTarget.value.trim().toLocaleUpperCase("tr");
-                  if (CURRENCIES.some((row) => row.value === code)) onChange({ currency: code });
-                }}
-              />
-            ),
-          }}
-        />
+        <CurrencyChips labelledBy={`${id}-currency-label`} value={shown.currency} onChange={(currency) => onChange({ currency })} />
       </Row>
 
       <Row

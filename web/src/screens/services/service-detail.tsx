@@ -1,11 +1,11 @@
 import { Button, ChoiceChips, Input, Label, sx } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useId, useState, type ReactNode, type Ref } from "react";
-import { CURRENCIES, PREFERRED_CURRENCIES } from "../../invoice/currencies";
 import { formatPlainNumber, formatUnitPrice, parseTurkishNumber } from "../../invoice/numbers";
 import { VAT_RATES } from "../../invoice/reference";
 import { QUICK_UNITS, UNITS, unitLabel } from "../../invoice/units";
 import type { Service } from "../../records";
+import { CurrencyChips } from "../customers/currency-chips";
 import { ValidatedInput, type FieldCheck } from "../customers/validated-input";
 
 export const SERVICE_TEXTS = {
@@ -64,7 +64,6 @@ export interface ServiceDetailProps {
 export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, onDelete }: ServiceDetailProps) {
   const id = useId();
   const [vatKey, setVatKey] = useState(0);
-  const main = PREFERRED_CURRENCIES as readonly string[];
   return (
     <div {...sx(styles.root)}>
       <div {...sx(styles.header)}>
@@ -135,27 +134,7 @@ export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, 
         label="Para birimi"
         {...(item.currency ? {} : { description: "Para birimi yok. Seçene kadar fiyat, kestiğin faturanın para biriminde sayılır." })}
       >
-        <ChoiceChips
-          aria-labelledby={`${id}-currency-label`}
-          options={main.map((code) => ({ value: code, label: code }))}
-          value={item.currency ?? null}
-          onValueChange={(currency) => currency && onChange({ currency })}
-          other={{
-            label: "Diğer",
-            render: (props) => (
-              <Input
-                {...props}
-                aria-label="Diğer para birimi"
-                placeholder="Para birimi ara"
-                defaultValue={item.currency && !main.includes(item.currency) ? item.currency : ""}
-                onChange={(event) => {
-                  const code = event.currentTarget.value.trim().toLocaleUpperCase("tr");
-                  if (CURRENCIES.some((row) => row.value === code)) onChange({ currency: code });
-                }}
-              />
-            ),
-          }}
-        />
+        <CurrencyChips labelledBy={`${id}-currency-label`} value={item.currency} onChange={(currency) => onChange({ currency })} />
       </Field>
       <Field id={`${id}-unit`} label="Birim">
         <ChoiceChips
