@@ -26,6 +26,8 @@ export interface ImportFromGIBProviderProps {
   requireCredentials?: () => boolean;
   /** The route shown now; the offer waits while the editor is open. */
   currentPath?: () => string;
+  /** Tells of every portal login with its user code; the application's session manager by default. */
+  onLogin?: (listener: (username: string) => void) => () => void;
 }
 
 const defaultRequireCredentials = () => {
@@ -42,6 +44,7 @@ export function ImportFromGIBProvider({
   children,
   requireCredentials = defaultRequireCredentials,
   currentPath = defaultPath,
+  onLogin = onGibIdentity,
 }: ImportFromGIBProviderProps) {
   const store = useStore();
   const run = useImportRun();
@@ -76,13 +79,13 @@ export function ImportFromGIBProvider({
       pending = null;
       consider(username);
     };
-    const stop = onGibIdentity((username) => consider(username));
+    const stop = onLogin((username) => consider(username));
     document.addEventListener("visibilitychange", onVisible);
     return () => {
       stop();
       document.removeEventListener("visibilitychange", onVisible);
     };
-  }, []);
+  }, [onLogin]);
 
   // A run whose company was deleted has nobody to add its records to.
   useEffect(() => {
