@@ -42,6 +42,7 @@ function CompanyFieldRow({ spec }: { spec: CompanyFieldSpec }) {
     setShown(typed);
     const edit = companyFieldChange(spec, typed, atFocus.current, accounts, company.id);
     store.setCompanyInfo((previous) => ({ ...previous, [spec.key]: edit.stored }));
+    return edit;
   };
 
   let error: string | undefined;
@@ -85,7 +86,7 @@ function CompanyFieldRow({ spec }: { spec: CompanyFieldSpec }) {
     if (bank)
       note = (
         <>
-          {bank}
+          <span>{bank}</span>
           {info.bankName.trim() === "" && (
             <Button variant="link" onClick={() => store.setCompanyInfo((previous) => ({ ...previous, bankName: bank }))}>
               Banka adını doldur
@@ -107,8 +108,9 @@ function CompanyFieldRow({ spec }: { spec: CompanyFieldSpec }) {
     onBlur: () => {
       setVisited(true);
       const normalized = companyFieldLeave(spec, value);
-      if (normalized !== value) change(normalized);
-      setShown(null);
+      const edit = normalized !== value ? change(normalized) : companyFieldChange(spec, value, atFocus.current, accounts, company.id);
+      // A tax number another company has stays in view with its message; the store kept the old one.
+      setShown(edit.duplicate ? normalized : null);
     },
   };
 

@@ -116,7 +116,9 @@ export function GibAccountSection() {
               aria-invalid={usernameError !== undefined}
               aria-describedby={describedBy}
               onFocus={() => (usernameAtFocus.current = company.creds.username)}
-              onBlur={() => setTypedUsername(null)}
+              onBlur={() => {
+                if (typedDuplicate === undefined) setTypedUsername(null);
+              }}
               onChange={(event) => {
                 const typed = event.currentTarget.value;
                 setTypedUsername(typed);
