@@ -85,7 +85,7 @@ export function CustomerDetail({ autoFocusTitle = false, customer, onChange, onD
         <Label htmlFor="customer-foreign">Yurt dışı müşteri</Label>
       </div>
       <Field id="customer-title" label="Unvan" {...(nameProblem ? { error: nameProblem } : {})}>
-        <Input {...text("title")} ref={titleRef} autoFocus={autoFocusTitle} placeholder="Örnek Teknoloji A.Ş." aria-invalid={nameProblem !== undefined} onBlur={touchName} />
+        <Input {...text("title")} data-first-field ref={titleRef} autoFocus={autoFocusTitle} placeholder="Örnek Teknoloji A.Ş." aria-invalid={nameProblem !== undefined} onBlur={touchName} />
       </Field>
       <Field id="customer-name" label="Ad">
         <Input {...text("name")} onBlur={touchName} />

@@ -115,7 +115,7 @@ export function RecordsScreen<T extends { id: string }>({
               onOpen={(record) => {
                 selection.select(record.id);
                 setOpened((n) => n + 1);
-                requestAnimationFrame(() => detailRoot.current?.querySelector<HTMLElement>("input, textarea")?.focus());
+                requestAnimationFrame(() => detailRoot.current?.querySelector<HTMLElement>("[data-first-field]")?.focus());
               }}
               onDelete={confirm.show}
               openHint="düzenle"

@@ -79,6 +79,7 @@ export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, 
         <Input
           id={`${id}-name`}
           ref={nameRef}
+          data-first-field
           autoFocus={autoFocusName}
           value={item.name}
           placeholder="Yazılım geliştirme hizmeti"
