@@ -3,7 +3,8 @@
 // while a good session still lingers), the import brings customers and services in from signed
 // invoices, and they are still on their screens after the program starts again.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { crc32, deflateSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -80,6 +81,27 @@ function signedInvoice(sims, days, vkn, title, line, price) {
   });
 }
 
+// A plain grey PNG of the given size.
+function png(width, height) {
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, "latin1");
+    data.copy(out, 8);
+    out.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type, "latin1"), data])), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.alloc(1 + width * 3, 0x80);
+  row[0] = 0;
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  return Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
+}
+
 let sims;
 let session;
 const home = mkdtempSync(join(tmpdir(), "korvane-e2e-settings-"));
@@ -129,6 +151,17 @@ test("a company's portal account, its connection test and the import survive a r
   await typeInto(session, "#gib-password", "1");
   await clickButton(session, "Bağlantıyı test et");
   await waitForText(session, "GİB girişi çalışıyor.");
+
+  // A large logo is drawn down to 800 pixels on its longer side in the web view itself.
+  const logoFile = join(home, "logo.png");
+  writeFileSync(logoFile, png(2000, 1000));
+  const fileInput = await session.findElement("input[type=file]");
+  await session.command("POST", `/element/${fileInput}/value`, { text: logoFile });
+  const size = await waitFor(
+    () => session.execute("const img = document.querySelector('img[alt=\"Firma logosu\"]'); return img && img.naturalWidth ? [img.naturalWidth, img.naturalHeight, img.src.slice(0, 22)] : null"),
+    "the logo",
+  );
+  assert.deepEqual(size, [800, 400, "data:image/png;base64,"]);
 
   await session.deleteSession();
   session = await startSimulatorSession({ keyring: true, home });
