@@ -6,7 +6,7 @@ import { INVOICE_TYPES, ISSUABLE_INVOICE_TYPES } from "../../invoice/reference";
 import { istisnaVatProblem } from "../../invoice/validation";
 import type { Customer } from "../../records";
 import { CurrencyChips } from "./currency-chips";
-import { integerCheck, ValidatedInput } from "./validated-input";
+import { integerCheck, otherVatRate, ValidatedInput } from "./validated-input";
 
 export const VAT_DRAFT_PROBLEM = "KDV oranını 0 ile 100 arasında tam sayı olarak yaz";
 export const DAYS_DRAFT_PROBLEM = "Gün sayısını 0 ile 365 arasında tam sayı olarak yaz";
@@ -102,21 +102,13 @@ export function CustomerDefaults({ customer, onChange }: CustomerDefaultsProps) 
               onChange(patch);
             } else if (value !== null) onChange({ VATRate: Number(value) });
           }}
-          other={{
-            label: "Diğer",
-            render: (props) => (
-              <ValidatedInput
-                key={vatKey}
-                {...props}
-                aria-label="Diğer KDV oranı"
-                inputMode="numeric"
-                storedText={customer.VATRate === undefined ? "" : String(customer.VATRate)}
-                check={vatCheck}
-                onValid={(VATRate) => onChange({ VATRate })}
-                {...(vatProblem ? { error: vatProblem } : {})}
-              />
-            ),
-          }}
+          other={otherVatRate({
+            draftKey: vatKey,
+            storedText: customer.VATRate === undefined ? "" : String(customer.VATRate),
+            check: vatCheck,
+            onValid: (VATRate) => onChange({ VATRate }),
+            ...(vatProblem ? { error: vatProblem } : {}),
+          })}
         />
       </Row>
 

@@ -1,6 +1,6 @@
 // A typed field whose text is its own: each change is stored only when the check accepts it, so a
 // wrong value never replaces the last good one; the check's message shows once the field was left.
-import { FieldError, Input } from "@korvane/ui";
+import { FieldError, Input, type ChoiceOtherProps } from "@korvane/ui";
 import { useState, type ComponentProps } from "react";
 
 /** The check of one field: the value to store, or the message why the text is not stored. */
@@ -54,4 +54,29 @@ export function ValidatedInput<T>({ id, storedText, check, onValid, error, onBlu
       {problem !== undefined && <FieldError id={`${id}-error`}>{problem}</FieldError>}
     </>
   );
+}
+
+/** The "Diğer" chip of a VAT choice: a free whole-number rate, stored only when the check takes it. */
+export function otherVatRate(options: {
+  draftKey: number;
+  storedText: string;
+  check: FieldCheck<number>;
+  onValid: (rate: number) => void;
+  error?: string;
+}) {
+  return {
+    label: "Diğer",
+    render: (props: ChoiceOtherProps) => (
+      <ValidatedInput
+        key={options.draftKey}
+        {...props}
+        aria-label="Diğer KDV oranı"
+        inputMode="numeric"
+        storedText={options.storedText}
+        check={options.check}
+        onValid={options.onValid}
+        {...(options.error ? { error: options.error } : {})}
+      />
+    ),
+  };
 }

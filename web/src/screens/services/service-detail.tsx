@@ -6,7 +6,7 @@ import { VAT_RATES } from "../../invoice/reference";
 import { QUICK_UNITS, UNITS, unitLabel } from "../../invoice/units";
 import type { Service } from "../../records";
 import { CurrencyChips } from "../customers/currency-chips";
-import { ValidatedInput, type FieldCheck } from "../customers/validated-input";
+import { otherVatRate, ValidatedInput, type FieldCheck } from "../customers/validated-input";
 
 export const SERVICE_TEXTS = {
   quantityNaN: "Miktarı rakamla yaz, örneğin 2 ya da 1,5",
@@ -114,20 +114,12 @@ export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, 
             setVatKey((k) => k + 1);
             if (value !== null) onChange({ VATRate: Number(value) });
           }}
-          other={{
-            label: "Diğer",
-            render: (props) => (
-              <ValidatedInput
-                key={vatKey}
-                {...props}
-                aria-label="Diğer KDV oranı"
-                inputMode="numeric"
-                storedText={String(item.VATRate)}
-                check={vatCheck}
-                onValid={(VATRate) => onChange({ VATRate })}
-              />
-            ),
-          }}
+          other={otherVatRate({
+            draftKey: vatKey,
+            storedText: String(item.VATRate),
+            check: vatCheck,
+            onValid: (VATRate) => onChange({ VATRate }),
+          })}
         />
       </Field>
       <Field
