@@ -164,4 +164,22 @@ describe("import run registry", () => {
     registry.cancel();
     await registry.settled();
   });
+
+  it("replaces a ready run, leaves a ready run alone on retry, and is settled at once without a run", async () => {
+    let n = 0;
+    const registry = createImportRunRegistry({ ...registryOptions, newId: () => `run-${++n}` });
+    await registry.settled();
+    const instant: ImportAccountApi = { list: async () => [], detail: async () => ({}) };
+    registry.start("c1", "3-ay", instant);
+    await registry.settled();
+    const ready = registry.current();
+    expect(ready).toMatchObject({ id: "run-1", status: "ready", invoices: [] });
+    expect(registry.retry(instant)).toBe(ready);
+    expect(registry.start("c1", "6-ay", instant)).toMatchObject({ started: true, run: { id: "run-2", status: "scanning" } });
+    expect(registry.current()).not.toHaveProperty("invoices");
+    registry.cancel("run-1");
+    expect(registry.current()?.id).toBe("run-2");
+    registry.cancel();
+    await registry.settled();
+  });
 });
