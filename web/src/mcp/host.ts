@@ -1,10 +1,9 @@
-// What the application hands the MCP bridge: its router and the pieces of the screens (post-create
-// steps, import runs) that tool calls reach.
+// What the application hands the MCP bridge: its router and the editor's post-create steps.
 import type { McpContextDeps } from "./context";
 
 export type McpBridgeHostParts = Pick<
   McpContextDeps,
-  "imports" | "runPostCreateSteps" | "navigate"
+  "runPostCreateSteps" | "navigate"
 >;
 
 export type McpBridgeHost = Partial<McpBridgeHostParts>;

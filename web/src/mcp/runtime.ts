@@ -4,6 +4,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { GibRunner, invoiceDetailQuery, invoiceHtmlQuery } from "../portal/runner";
 import { portalClient } from "../portal/portal-client";
+import { importRuns } from "../import-run/registry";
 import { downloadEarsivDocument, downloadOwnPDF } from "../invoice-files/documents";
 import { getTcmbRates } from "../rates/tcmb";
 import { getInvoiceDueDate, setInvoiceDueDate } from "../store";
@@ -31,7 +32,7 @@ export function buildToolContext(parts: RuntimeParts, input: McpContextInput): M
     invoiceDetailQuery,
     invoiceHtmlQuery,
     notices: toast as unknown as McpNotices,
-    imports: parts.imports ?? {},
+    imports: importRuns,
     getInvoiceDueDate: (ettn) => getInvoiceDueDate(ettn),
     setInvoiceDueDate: (ettn, date) => setInvoiceDueDate(ettn, date),
     downloadOwnPDF,
