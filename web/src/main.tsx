@@ -7,7 +7,7 @@ import { currentWindow } from "@korvane/framework/window";
 import { DRAG_REGION_ATTRIBUTE, initPalette, initTheme } from "@korvane/ui";
 import { quitReady } from "./native";
 import { GibRunner } from "./portal/runner";
-import { registerCloseHandler, secretVault } from "./store";
+import { getStore, registerCloseHandler, secretVault } from "./store";
 import { createQuitCleanup, listenAppQuit } from "./app/quit";
 import { startNativeSync } from "./app/native-sync";
 import { AppRoot } from "./app/root";
@@ -32,6 +32,9 @@ export const quitCleanup = createQuitCleanup({
 });
 
 startWindowDrags();
+// A program started for WebDriver (a test start only) lets the end-to-end tests reach the live
+// store, as a screen would.
+if (navigator.webdriver) Object.assign(window, { __korvaneStore: getStore });
 void startApp({
   applyLook: () => {
     initTheme();

@@ -189,4 +189,17 @@ describe("shortcuts and palette", () => {
     await waitFor(() => expect(palette()).toBeNull());
     expect(getStore().activeEntityId).toBe("id-1");
   });
+
+  it("a portal action without credentials asks to connect the account and can lead to the settings", async () => {
+    const { router } = await renderFrame("/faturalar");
+    key("k");
+    const dialog = await screen.findByRole("dialog");
+    fireEvent.click(within(dialog).getByRole("option", { name: "Geçen ayın faturasını tekrar kes" }));
+    const alert = await screen.findByRole("alertdialog");
+    expect(within(alert).getByText("GİB hesabını bağla")).toBeTruthy();
+    expect(screen.queryByText("Geçen ayın faturaları GİB’den alınıyor…")).toBeNull();
+    fireEvent.click(within(alert).getByRole("button", { name: "Ayarlar’a git" }));
+    await waitFor(() => expect(pathname(router)).toBe("/ayarlar"));
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+  });
 });
