@@ -14,7 +14,7 @@ export {
   migratePlaintextPasswords,
 } from "./migrations.ts";
 export { MIGRATION_TOAST_ID, StoreContext, StoreProvider, StoreStateProvider, useStore } from "./provider.tsx";
-export { SAVE_DELAY_MS, createSecretVault, secretVault } from "./secret-vault.ts";
+export { SAVE_DELAY_MS, createNativeSecretVault, createSecretVault, secretVault } from "./secret-vault.ts";
 export { createStoreState, type StoreState, type StoreStateOptions } from "./store-state.ts";
 export { freeRebuildableCaches } from "./storage.ts";
 export { normalizeVaultSession, parseVaultDocument, serializeVaultDocument } from "./vault-document.ts";

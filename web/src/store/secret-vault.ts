@@ -47,6 +47,9 @@ export function createSecretVault({ backend, migrate, saveDelayMs = SAVE_DELAY_M
   let timer: ReturnType<typeof setTimeout> | undefined;
   let pending: Deferred | undefined;
   const listeners = new Set<() => void>();
+  // Changes still waiting for the load; flush waits for them, so that a password typed before the
+  // vault was read is written too.
+  const changing = new Set<Promise<unknown>>();
 
   const notify = () => {
     for (const listener of [...listeners]) listener();
@@ -122,11 +125,25 @@ export function createSecretVault({ backend, migrate, saveDelayMs = SAVE_DELAY_M
     return promise;
   }
 
-  function setPasswords(entries: [string, string][]): void {
-    let passwords = document!.gibPasswords;
-    for (const [id, password] of entries)
-      passwords = Object.fromEntries(withEntry(passwords, id, password === "" ? undefined : password));
-    document = { ...document!, gibPasswords: passwords };
+  /** Applies the change once the document is loaded; gives the write that carries it. */
+  function change(apply: (document: VaultDocument) => VaultDocument, write: () => Promise<void>): Promise<void> {
+    const applied = load().then(() => {
+      document = apply(document!);
+      return { writing: write() };
+    });
+    changing.add(applied);
+    const settled = () => void changing.delete(applied);
+    applied.then(settled, settled);
+    return applied.then(({ writing }) => writing);
+  }
+
+  function setPasswords(entries: [string, string][]): (document: VaultDocument) => VaultDocument {
+    return (current) => {
+      let passwords = current.gibPasswords;
+      for (const [id, password] of entries)
+        passwords = Object.fromEntries(withEntry(passwords, id, password === "" ? undefined : password));
+      return { ...current, gibPasswords: passwords };
+    };
   }
 
   return {
@@ -141,35 +158,24 @@ export function createSecretVault({ backend, migrate, saveDelayMs = SAVE_DELAY_M
       const { gibPasswords } = await loaded();
       return has(gibPasswords, id) ? gibPasswords[id]! : null;
     },
-    async setPassword(id, password) {
-      await load();
-      setPasswords([[id, password]]);
-      return scheduleWrite();
-    },
-    async savePasswords(passwords) {
-      await load();
-      setPasswords(Object.entries(passwords));
-      return writeNow();
-    },
-    async deletePassword(id) {
-      await load();
-      setPasswords([[id, ""]]);
-      return writeNow();
-    },
+    setPassword: (id, password) => change(setPasswords([[id, password]]), scheduleWrite),
+    savePasswords: (passwords) => change(setPasswords(Object.entries(passwords)), writeNow),
+    deletePassword: (id) => change(setPasswords([[id, ""]]), writeNow),
     async getSessions() {
       const { gibSessions = {} } = await loaded();
       return Object.fromEntries(
         Object.entries(gibSessions).map(([code, s]): [string, VaultSession] => [code, { ...s, cookies: [...s.cookies] }]),
       );
     },
-    async saveSession(userCode, session) {
-      const current = await loaded();
-      const sessions = withEntry(current.gibSessions ?? {}, userCode, normalizeVaultSession(session));
-      document = withSessions(current.gibPasswords, sessions);
-      return writeNow();
-    },
+    saveSession: (userCode, session) =>
+      change(
+        (current) =>
+          withSessions(current.gibPasswords, withEntry(current.gibSessions ?? {}, userCode, normalizeVaultSession(session))),
+        writeNow,
+      ),
     async flush() {
       try {
+        await Promise.allSettled([...changing]);
         await (document ? writeNow() : chain);
       } catch {
         // the document stays in memory and differs from the keyring, so the next save writes it
@@ -182,9 +188,13 @@ export function createSecretVault({ backend, migrate, saveDelayMs = SAVE_DELAY_M
   };
 }
 
-/** The application's one vault, over the native vault commands. */
-export const secretVault: SecretVault = createSecretVault({
-  backend: { read: readVault, write: writeVault },
-  migrate: () =>
-    migrateKeychainPasswords({ get: getKeychainSecret, delete: deleteKeychainSecret }, browserStorage()),
-});
+/** A vault over the native vault commands; its first load moves the keyring items of earlier versions. */
+export function createNativeSecretVault(storage: () => Storage = browserStorage): SecretVault {
+  return createSecretVault({
+    backend: { read: readVault, write: writeVault },
+    migrate: () => migrateKeychainPasswords({ get: getKeychainSecret, delete: deleteKeychainSecret }, storage()),
+  });
+}
+
+/** The application's one vault. */
+export const secretVault: SecretVault = createNativeSecretVault();
