@@ -313,7 +313,6 @@ export class Session {
     const program = this.programProcesses().filter(isProgram).map((p) => p.pid);
     await stop(this.driver);
     await awaitEnd(program, 5000);
-    await this.services?.stop?.();
     await stop(this.bus.bus);
     // What the bus started for the program (the accessibility bus) goes with it.
     const helpers = this.programProcesses().map((p) => p.pid);
@@ -331,8 +330,7 @@ export class Session {
 
 // Starts a driver and a session on Korvane started with "--automation".
 // options: binary, args (extra arguments), env (added to the program's environment),
-// scriptTimeoutMs, home (an existing home directory to use and keep), onBus (async (env) =>
-// { stop() }: starts services on the session's bus before the program, stopped after it).
+// scriptTimeoutMs, home (an existing home directory to use and keep).
 export async function startSession(options = {}) {
   if (!process.env.DISPLAY) throw new Error("no DISPLAY: run under scripts/test or xvfb-run");
   const home = options.home ?? mkdtempSync(join(tmpdir(), "korvane-e2e-"));
@@ -354,15 +352,6 @@ export async function startSession(options = {}) {
   env[MARKER] = marker;
   const bus = await startBus(env);
   env.DBUS_SESSION_BUS_ADDRESS = bus.address;
-  // Services the program finds on its bus (a keyring) start before it does and end after it.
-  let services;
-  try {
-    services = options.onBus ? await options.onBus(env) : undefined;
-  } catch (error) {
-    await stop(bus.bus);
-    if (!options.home) rmSync(home, { recursive: true, force: true });
-    throw error;
-  }
 
   let lastError;
   // The free port may be taken between asking and binding: try another.
@@ -389,7 +378,6 @@ export async function startSession(options = {}) {
         base,
         driver,
         bus,
-        services,
         home: options.home ? null : home,
         marker,
         closed: false,
@@ -401,7 +389,6 @@ export async function startSession(options = {}) {
       await awaitEnd(markedProcesses(marker, [bus.bus.child.pid]).map((p) => p.pid), 0);
     }
   }
-  await services?.stop?.();
   await stop(bus.bus);
   if (!options.home) rmSync(home, { recursive: true, force: true });
   throw lastError;
