@@ -9,7 +9,8 @@ const artifacts = process.env.KORVANE_E2E_ARTIFACTS ?? join(repoRoot, "build", "
 
 let session;
 before(async () => {
-  session = await startSession();
+  // The frame draws once the store has read the keyring, which a desktop session has.
+  session = await startSession({ keyring: true });
 });
 after(async () => {
   await session?.deleteSession();

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { test } from "node:test";
-import { lookup, startKeyring } from "./keyring.mjs";
+import { lockKeyring, lookup } from "./keyring.mjs";
 import { processEnded, startSession } from "./webdriver.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -14,18 +14,6 @@ const MIGRATION_FAILED =
   "GİB şifresi Anahtar Zinciri’ne taşınamadı. Şifre silinmedi, Korvane bir sonraki açılışta yeniden dener.";
 const KEYCHAIN_HINT =
   "macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yı Finder’dan ya da Dock’tan açıp tekrar dene.";
-
-// A session whose bus has a keyring of its own; `env` reaches that keyring from the test.
-async function sessionWithKeyring({ locked = false } = {}) {
-  let env;
-  const session = await startSession({
-    onBus: async (sessionEnv) => {
-      env = sessionEnv;
-      return startKeyring(sessionEnv, { locked });
-    },
-  });
-  return { session, env };
-}
 
 async function waitFor(read, what, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs;
@@ -52,8 +40,8 @@ async function waitForFrame(session) {
   );
 }
 
-const vaultDocument = (env) => {
-  const text = lookup("vault", env);
+const vaultDocument = (session) => {
+  const text = lookup(session, "vault");
   return text === null ? null : JSON.parse(text);
 };
 
@@ -82,7 +70,7 @@ async function reloadWithLegacyPassword(session) {
 const storedEntities = (session) => session.execute(`return JSON.parse(localStorage.getItem("fatura-entities"))`);
 
 test("a bad path and / end on the invoice list without a history entry of their own", async () => {
-  const session = await startSession();
+  const session = await startSession({ keyring: true });
   try {
     // The program opens index.html, itself no route of the window.
     await waitForPath(session, "/faturalar");
@@ -103,7 +91,7 @@ test("a bad path and / end on the invoice list without a history entry of their 
 });
 
 test("app:navigate opens the MCP screen and nothing outside its two routes", async () => {
-  const session = await startSession();
+  const session = await startSession({ keyring: true });
   try {
     await waitForPath(session, "/faturalar");
     // The native side emits events through the page's dispatcher, as here.
@@ -119,7 +107,7 @@ test("app:navigate opens the MCP screen and nothing outside its two routes", asy
 });
 
 test("a password typed just before Ctrl+Q is in the keyring after the program ended", async () => {
-  const { session, env } = await sessionWithKeyring();
+  const session = await startSession({ keyring: true });
   try {
     await waitForFrame(session);
     const id = await session.execute("return window.__korvaneStore().activeEntity.id");
@@ -134,18 +122,18 @@ test("a password typed just before Ctrl+Q is in the keyring after the program en
     spawnSync("xdotool", ["windowfocus", "--sync", window, "key", "--window", window, "ctrl+q"]);
     assert.ok(Date.now() - typedAt < 500, `Ctrl+Q came ${Date.now() - typedAt} ms after the password`);
     assert.ok(await processEnded(pid, 6000), "Korvane still runs after Ctrl+Q");
-    assert.equal(vaultDocument(env)?.gibPasswords?.[id], "yeni-sifre-1");
+    assert.equal(vaultDocument(session)?.gibPasswords?.[id], "yeni-sifre-1");
   } finally {
     await session.deleteSession();
   }
 });
 
 test("a password an old version kept in local storage moves into the keyring at the next start", async () => {
-  const { session, env } = await sessionWithKeyring();
+  const session = await startSession({ keyring: true });
   try {
     await waitForFrame(session);
     await reloadWithLegacyPassword(session);
-    await waitFor(() => vaultDocument(env)?.gibPasswords?.["legacy-1"] === "eski-sifre", "the password in the keyring");
+    await waitFor(() => vaultDocument(session)?.gibPasswords?.["legacy-1"] === "eski-sifre", "the password in the keyring");
     const [stored] = await storedEntities(session);
     assert.equal(stored.id, "legacy-1");
     assert.equal(stored.creds.username, "33333301");
@@ -156,9 +144,10 @@ test("a password an old version kept in local storage moves into the keyring at 
 });
 
 test("with the keyring locked the program starts, keeps the password and says why", async () => {
-  const { session, env } = await sessionWithKeyring({ locked: true });
+  const session = await startSession({ keyring: true });
   try {
     await waitForFrame(session);
+    lockKeyring(session);
     await reloadWithLegacyPassword(session);
     await session.waitForElement("main [data-slot=screen]");
     const hint = await waitFor(
