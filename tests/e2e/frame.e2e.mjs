@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { test } from "node:test";
 import { lockKeyring, lookup } from "./keyring.mjs";
+import { clickTrayItem } from "./tray.mjs";
 import { processEnded, startSession } from "./webdriver.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -90,15 +91,15 @@ test("a bad path and / end on the invoice list without a history entry of their 
   }
 });
 
-test("app:navigate opens the MCP screen and nothing outside its two routes", async () => {
+test("the menu-bar menu opens the MCP screen; app:navigate opens nothing outside its two routes", async () => {
   const session = await startSession({ keyring: true });
   try {
     await waitForPath(session, "/faturalar");
-    // The native side emits events through the page's dispatcher, as here.
+    // Events reach the page through its dispatcher, where the native side sends them.
     await session.execute(`window.__korvane.dispatch("app:navigate", "/ayarlar")`);
     await sleep(300);
     assert.equal(await pathname(session), "/faturalar");
-    await session.execute(`window.__korvane.dispatch("app:navigate", "/mcp")`);
+    clickTrayItem(session, "Tümünü gör");
     await waitForPath(session, "/mcp");
     assert.equal(await session.text(await session.waitForElement("main h1")), "MCP");
   } finally {
