@@ -7,12 +7,13 @@ import { currentWindow } from "@korvane/framework/window";
 import { DRAG_REGION_ATTRIBUTE, initPalette, initTheme } from "@korvane/ui";
 import { quitReady } from "./native";
 import { GibRunner } from "./portal/runner";
-import { getStore, registerCloseHandler, secretVault } from "./store";
-import { createQuitCleanup, listenAppQuit } from "./app/quit";
+import { getStore, registerCloseHandler } from "./store";
+import { quitCleanup } from "./app/app-quit";
+import { listenAppQuit } from "./app/quit";
 import { startNativeSync } from "./app/native-sync";
 import { AppRoot } from "./app/root";
 import { appRouter } from "./app/router";
-import { importRuns, mcpStartupSync } from "./app/slots";
+import { mcpStartupSync } from "./app/slots";
 import { StartupErrorBoundary, startApp } from "./app/startup";
 
 // A press on an element that is itself a drag region moves the window, as the hidden title bar would.
@@ -24,12 +25,6 @@ function startWindowDrags() {
     else void currentWindow.startDragging().catch(() => {});
   });
 }
-
-export const quitCleanup = createQuitCleanup({
-  flushSecrets: () => secretVault.flush(),
-  cancelImports: () => importRuns.cancel(),
-  quitPortal: () => GibRunner.quit(),
-});
 
 startWindowDrags();
 // A program started for WebDriver (a test start only) lets the end-to-end tests reach the live

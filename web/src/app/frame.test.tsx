@@ -4,7 +4,7 @@ import { Toaster } from "@korvane/ui";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { RouterProvider, createMemoryHistory } from "@tanstack/react-router";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { newEntity, type Entity } from "../records";
 import { STORAGE_WRITE_FAILED_TEXT, StoreStateProvider, createSecretVault, getStore } from "../store";
 import { createAppRouter } from "./router";
@@ -12,6 +12,7 @@ import { createAppRouter } from "./router";
 afterEach(() => {
   cleanup();
   localStorage.clear();
+  vi.restoreAllMocks();
 });
 
 function company(index: number, name: string, details = ""): Entity {
@@ -123,6 +124,7 @@ describe("sidebar", () => {
       clear: () => items.clear(),
     };
     await renderFrame("/faturalar", undefined, storage);
+    vi.spyOn(console, "error").mockImplementation(() => {});
     full = true;
     act(() => getStore().createEntity());
     expect(await screen.findByText(STORAGE_WRITE_FAILED_TEXT)).toBeTruthy();
