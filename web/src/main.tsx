@@ -13,7 +13,7 @@ import { listenAppQuit } from "./app/quit";
 import { startNativeSync } from "./app/native-sync";
 import { AppRoot } from "./app/root";
 import { appRouter } from "./app/router";
-import { mcpStartupSync } from "./app/slots";
+import { startMcpSync } from "./app/slots";
 import { StartupErrorBoundary, startApp } from "./app/startup";
 
 // A press on an element that is itself a drag region moves the window, as the hidden title bar would.
@@ -41,10 +41,7 @@ void startApp({
   endLeftovers: () => GibRunner.endLeftovers(),
   storage: () => globalThis.localStorage,
   startNativeSync: () =>
-    startNativeSync(
-      { isDesktopApp, mcp: mcpStartupSync, listenNavigate: (handler) => listen<unknown>("app:navigate", (e) => handler(e.payload)) },
-      (path) => void appRouter.navigate({ to: path }),
-    ),
+    startNativeSync({ isDesktopApp, mcpSync: startMcpSync }, (path) => void appRouter.navigate({ to: path })),
   render: (problems) => {
     const root = document.getElementById("root");
     if (!root) return;

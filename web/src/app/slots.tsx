@@ -1,16 +1,19 @@
 // Where modules built beside the frame plug into it. Each export keeps its name and shape when the
 // module that owns it replaces the stand-in here:
-// - McpBridge, mcpStartupSync: the MCP module (tool calls; settings exchange and activity feed).
+// - McpBridge, startMcpSync: the MCP module (tool calls; settings mirror, routes, activity feed).
 // - ImportFromGIBProvider, useImportFromGIB, importRuns: the import of customers and services.
+import { listen } from "@korvane/framework";
 import type { ReactNode } from "react";
-import { NO_MCP_SYNC, type McpStartupSync } from "./native-sync";
+import { navigationOnlySync, type McpStartupSync } from "./native-sync";
 
 /** Runs agent tool calls while MCP is on; nothing until the MCP module is wired in. */
 export function McpBridge(): ReactNode {
   return null;
 }
 
-export const mcpStartupSync: McpStartupSync = NO_MCP_SYNC;
+export const startMcpSync: McpStartupSync = navigationOnlySync((handler) =>
+  listen<unknown>("app:navigate", (event) => handler(event.payload)),
+);
 
 export function ImportFromGIBProvider({ children }: { children?: ReactNode }) {
   return children;
