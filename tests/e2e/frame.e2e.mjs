@@ -4,11 +4,10 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { test } from "node:test";
+import { sleep, waitFor, waitForFrame } from "./frame.mjs";
 import { lockKeyring, lookup } from "./keyring.mjs";
 import { clickTrayItem } from "./tray.mjs";
 import { processEnded, startSession } from "./webdriver.mjs";
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Texts the store shows; kept here as the user reads them.
 const MIGRATION_FAILED =
@@ -16,29 +15,10 @@ const MIGRATION_FAILED =
 const KEYCHAIN_HINT =
   "macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yı Finder’dan ya da Dock’tan açıp tekrar dene.";
 
-async function waitFor(read, what, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
-
 const pathname = (session) => session.execute("return location.pathname");
 
 async function waitForPath(session, path) {
   await waitFor(async () => (await pathname(session)) === path, `the path ${path} (now ${await pathname(session)})`);
-}
-
-// The frame is up once the store has started and the layout is drawn.
-async function waitForFrame(session) {
-  await session.waitForElement("main [data-slot=screen]", 15000);
-  await waitFor(
-    () => session.execute("try { return window.__korvaneStore().entities.length > 0 } catch { return false }"),
-    "the store",
-  );
 }
 
 const vaultDocument = (session) => {

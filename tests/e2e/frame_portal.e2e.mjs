@@ -5,34 +5,15 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
+import { waitFor, waitForFrame } from "./frame.mjs";
 import { lookup } from "./keyring.mjs";
 import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
 
 const USER = "33333301";
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(read, what, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
 const storedSessions = (session) => {
   const text = lookup(session, "vault");
   return text === null ? {} : (JSON.parse(text).gibSessions ?? {});
 };
-
-async function waitForStore(session) {
-  await session.waitForElement("main [data-slot=screen]", 15000);
-  await waitFor(
-    () => session.execute("try { return window.__korvaneStore().entities.length > 0 } catch { return false }"),
-    "the store",
-  );
-}
 
 let sims;
 let session;
@@ -49,7 +30,7 @@ screenshotOnFailure(() => session);
 
 test("a session left open by an earlier run is logged out at the next start", async () => {
   session = await startSimulatorSession({ keyring: true, home });
-  await waitForStore(session);
+  await waitForFrame(session);
   const saved = await session.executeAsync(
     `const [user, done] = arguments;
      const store = window.__korvaneStore();
