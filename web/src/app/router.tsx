@@ -19,10 +19,7 @@ const screenModules = import.meta.glob<ScreenModule>("../screens/*/index.tsx");
 function screen<P extends object = object>(folder: string, exportName: string, title: string): (props: P) => ReactNode {
   const load = screenModules[`../screens/${folder}/index.tsx`];
   if (!load) return () => <MissingScreen title={title} />;
-  return lazyRouteComponent(
-    () => load().then((module) => ({ [exportName]: (module[exportName] ?? module.default) as ComponentType<P> })),
-    exportName,
-  ) as unknown as (props: P) => ReactNode;
+  return lazyRouteComponent(load, exportName) as unknown as (props: P) => ReactNode;
 }
 
 const InvoiceListPage = screen("invoices", "InvoiceListPage", "Faturalar");

@@ -39,3 +39,19 @@ describe("installUpdateWithProgress", () => {
     expect(restart).not.toHaveBeenCalled();
   });
 });
+
+describe("runUpdateCheck", () => {
+  it("asks once per page load and offers the update in a lasting toast", async () => {
+    const { toast } = await import("@korvane/ui");
+    const shown = vi.spyOn(toast, "message").mockImplementation(() => "update");
+    const { runUpdateCheck, UPDATE_TOAST_ID } = await import("./updates");
+    const check = vi.fn(async () => fakeUpdate([]));
+    await runUpdateCheck(check);
+    await runUpdateCheck(check);
+    expect(check).toHaveBeenCalledOnce();
+    expect(shown).toHaveBeenCalledWith(
+      "Yeni sürüm var: 1.2.0",
+      expect.objectContaining({ id: UPDATE_TOAST_ID, description: "Yüklendikten sonra Korvane yeniden başlar.", duration: Infinity }),
+    );
+  });
+});

@@ -59,7 +59,7 @@ export async function runUpdateCheck(
   updateCheckStarted = true;
   const update = await checkNow().catch(() => null);
   if (!update) return;
-  toast(`Yeni sürüm var: ${update.version}`, {
+  toast.message(`Yeni sürüm var: ${update.version}`, {
     id: UPDATE_TOAST_ID,
     description: "Yüklendikten sonra Korvane yeniden başlar.",
     duration: Infinity,
