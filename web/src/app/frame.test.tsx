@@ -96,6 +96,17 @@ describe("sidebar", () => {
     await renderFrame("/faturalar", [company(0, "Ana şirket", "Ana Ltd."), company(1, "Şirket 2")]);
     const trigger = screen.getByRole("button", { name: "Şirket değiştir" });
     expect(trigger.textContent).toContain("Ana Ltd.");
+    expect(trigger.textContent).toContain("Ana şirket");
+    fireEvent.click(trigger);
+    const menu = await screen.findByRole("menu");
+    expect(within(menu).getByRole("menuitemradio", { name: /Şirket 2/ }).textContent).toContain("Firma bilgisi eklenmedi");
+    fireEvent.click(within(menu).getByRole("menuitemradio", { name: /Şirket 2/ }));
+    await waitFor(() => expect(getStore().activeEntityId).toBe("id-1"));
+    await waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
+    fireEvent.click(screen.getByRole("button", { name: "Şirket değiştir" }));
+    fireEvent.click(within(await screen.findByRole("menu")).getByRole("menuitem", { name: "Yeni şirket" }));
+    await waitFor(() => expect(getStore().entities).toHaveLength(3));
+    expect(getStore().activeEntity.name).toBe("Şirket 3");
   });
 
   it("a company switch closes an open invoice of the other company and resets the form", async () => {

@@ -98,7 +98,7 @@ export function CompanySwitcher() {
         <DropdownMenuLabel>Şirketler</DropdownMenuLabel>
         <DropdownMenuRadioGroup value={activeEntity.id} onValueChange={(id) => setActiveEntityId(String(id))}>
           {entities.map((entity) => (
-            <DropdownMenuRadioItem key={entity.id} value={entity.id}>
+            <DropdownMenuRadioItem key={entity.id} value={entity.id} closeOnClick>
               <CompanyLabel entity={entity} />
             </DropdownMenuRadioItem>
           ))}
