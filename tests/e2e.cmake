@@ -37,6 +37,7 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
 
   korvane_e2e_simulator_test(e2e_simulator_build simulator_build.e2e.mjs)
   korvane_e2e_simulator_test(e2e_frame_portal frame_portal.e2e.mjs LOCKS display-focus)
+  korvane_e2e_simulator_test(e2e_settings settings.e2e.mjs TIMEOUT 300)
 
   # The window frame: routes, the native side's navigation, passwords and the keyring at quit and
   # start. It presses Ctrl+Q into the window.
