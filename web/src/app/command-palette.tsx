@@ -20,7 +20,7 @@ import { useAppActions } from "./actions";
 import { commandFilter } from "./command-filter";
 import { NAV_SECTIONS } from "./nav";
 import { shortcutHint } from "./platform";
-import { useImportFromGIB } from "./slots";
+import { useImportFromGIB } from "../import-run";
 
 interface PaletteEntry {
   id: string;
@@ -46,7 +46,7 @@ export interface CommandPaletteProps {
 export function CommandPalette({ open, onOpenChange }: CommandPaletteProps) {
   const { newInvoice, reissueLastMonth, goTo } = useAppActions();
   const { entities, activeEntityId, setActiveEntityId } = useStore();
-  const { openImportDialog } = useImportFromGIB();
+  const openImportDialog = useImportFromGIB();
   const palette = usePalette();
 
   const invoiceEntries: PaletteEntry[] = [
@@ -67,17 +67,15 @@ export function CommandPalette({ open, onOpenChange }: CommandPaletteProps) {
       icon: <Copy aria-hidden="true" />,
       run: () => void reissueLastMonth(),
     },
-  ];
-  if (openImportDialog) {
-    invoiceEntries.push({
+    {
       id: "import",
       label: "Faturalardan içe aktar",
       value: "Faturalardan içe aktar",
       keywords: ["müşteri", "hizmet", "eski", "içe aktar", "al", "gib"],
       icon: <Download aria-hidden="true" />,
       run: openImportDialog,
-    });
-  }
+    },
+  ];
 
   const groups: PaletteGroup[] = [
     { heading: "Fatura", entries: invoiceEntries },

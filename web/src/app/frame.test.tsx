@@ -73,9 +73,10 @@ describe("routes", () => {
   });
 
   it("says plainly that a screen is not there yet", async () => {
-    await renderFrame("/hizmetler");
+    // The MCP screen comes with the MCP module.
+    await renderFrame("/mcp");
     expect(await screen.findByText("Bu ekran henüz hazır değil")).toBeTruthy();
-    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Hizmetler");
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("MCP");
   });
 });
 
@@ -188,6 +189,8 @@ describe("shortcuts and palette", () => {
     await waitFor(() => expect(options()).toEqual(["Yeni faturaCtrl+N"]));
     fireEvent.change(input, { target: { value: "sirket" } });
     await waitFor(() => expect(options()).toEqual(["Öteki"]));
+    fireEvent.change(input, { target: { value: "IÇE" } });
+    await waitFor(() => expect(options()).toEqual(["Faturalardan içe aktar"]));
     fireEvent.change(input, { target: { value: "tema" } });
     await waitFor(() => expect(options()).toEqual(["Sıcak"]));
     fireEvent.change(input, { target: { value: "zzz" } });

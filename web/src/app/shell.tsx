@@ -3,15 +3,15 @@
 import { DRAG_REGION_ATTRIBUTE, toast } from "@korvane/ui";
 import { typographyTokens } from "@korvane/ui/tokens.stylex.ts";
 import * as stylex from "@stylexjs/stylex";
-import { Outlet } from "@tanstack/react-router";
+import { Outlet, useRouter } from "@tanstack/react-router";
 import { useEffect, useState } from "react";
-import { CredentialsGuard } from "../guard";
+import { CredentialsGuard, useRequireCredentials } from "../guard";
+import { ImportFromGIBProvider } from "../import-run";
 import { useStore } from "../store";
 import { CommandPalette } from "./command-palette";
 import { useGibIdentitySync, useResetFormOnCompanySwitch } from "./company-sync";
 import { useShortcuts } from "./shortcuts";
 import { AppSidebar } from "./sidebar";
-import { ImportFromGIBProvider } from "./slots";
 
 const styles = stylex.create({
   layout: {
@@ -66,12 +66,21 @@ export function AppLayout() {
   );
 }
 
+// The import asks the guard before a scan and holds its offer back while the editor is open.
+function ImportLayer() {
+  const requireCredentials = useRequireCredentials();
+  const router = useRouter();
+  return (
+    <ImportFromGIBProvider requireCredentials={requireCredentials} currentPath={() => router.state.location.pathname}>
+      <AppLayout />
+    </ImportFromGIBProvider>
+  );
+}
+
 export function AppShell() {
   return (
     <CredentialsGuard>
-      <ImportFromGIBProvider>
-        <AppLayout />
-      </ImportFromGIBProvider>
+      <ImportLayer />
     </CredentialsGuard>
   );
 }

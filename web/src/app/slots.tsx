@@ -1,7 +1,6 @@
-// Where modules built beside the frame plug into it. Each export keeps its name and shape when the
-// module that owns it replaces the stand-in here:
-// - McpBridge, startMcpSync: the MCP module (tool calls; settings mirror, routes, activity feed).
-// - ImportFromGIBProvider, useImportFromGIB, importRuns: the import of customers and services.
+// Where the MCP module plugs into the frame. Each export keeps its name and shape when the MCP
+// module's own replaces the stand-in here: McpBridge (tool calls) and startMcpSync (settings
+// mirror, the routes the native side opens, the activity feed of the menu-bar menu).
 import { listen } from "@korvane/framework";
 import type { ReactNode } from "react";
 import { navigationOnlySync, type McpStartupSync } from "./native-sync";
@@ -14,19 +13,3 @@ export function McpBridge(): ReactNode {
 export const startMcpSync: McpStartupSync = navigationOnlySync((handler) =>
   listen<unknown>("app:navigate", (event) => handler(event.payload)),
 );
-
-export function ImportFromGIBProvider({ children }: { children?: ReactNode }) {
-  return children;
-}
-
-export interface ImportFromGIB {
-  /** Opens the import dialog; absent while the import is not part of the build. */
-  openImportDialog?: () => void;
-}
-
-export function useImportFromGIB(): ImportFromGIB {
-  return {};
-}
-
-/** The running import scans, stopped before the program quits. */
-export const importRuns = { cancel(): void {} };
