@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
+import { createServer } from "node:net";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
@@ -22,6 +23,17 @@ async function until(what, check, timeoutMs = 15000) {
     if (waited >= timeoutMs) assert.fail(`timed out waiting for ${what}`);
     await sleep(100);
   }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
 }
 
 let session;
@@ -78,16 +90,19 @@ function menuItems(owner) {
 
 test("MCP switched on from the page serves the tools, and a call is answered by the web UI", async () => {
   const settings = (await invokeFromPage(session, "mcp_settings")).body;
-  // The same command the page's settings sink sends when the MCP switch is turned on.
-  const pushed = await invokeFromPage(session, "mcp_set_settings", { settings: { ...settings, enabled: true } });
-  assert.equal(pushed.status, 200, JSON.stringify(pushed.body));
+  // What the MCP switch of a screen does: a change of the page's MCP settings store (on a free
+  // port, so that nothing else on the machine is in the way).
+  const port = await freePort();
+  await session.execute("window.__korvaneMcp.updateMcpSettings({ enabled: true, port: arguments[0] })", [port]);
+  await until("the native side to have the change", async () => (await invokeFromPage(session, "mcp_settings")).body.enabled);
 
   const state = await until("the port in mcp.json", () => {
     if (!existsSync(join(dataDir, "mcp.json"))) return undefined;
     const parsed = JSON.parse(readFileSync(join(dataDir, "mcp.json"), "utf8"));
     return typeof parsed.port === "number" ? parsed : undefined;
   });
-  assert.equal(state.port, settings.port);
+  assert.equal(state.port, port);
+  assert.equal(settings.enabled, false);
   const stored = await session.execute(`return JSON.parse(localStorage.getItem("korvane-mcp"))`);
   assert.equal(stored.enabled, true);
 
