@@ -4,12 +4,11 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
-import { invokeFromPage, repoRoot, startSession } from "./webdriver.mjs";
+import { freePort, invokeFromPage, repoRoot, startSession } from "./webdriver.mjs";
 
 const buildDir = process.env.KORVANE_BUILD_DIR ?? join(repoRoot, "build");
 const bridge = join(buildDir, "bin", "korvane-mcp");
@@ -23,17 +22,6 @@ async function until(what, check, timeoutMs = 15000) {
     if (waited >= timeoutMs) assert.fail(`timed out waiting for ${what}`);
     await sleep(100);
   }
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 let session;
