@@ -52,8 +52,8 @@ export function bankRateText(manual: boolean, rate: number | undefined): string 
 }
 
 /** The date the rates are read for: the typed invoice date, else today. */
-export function rateDate(values: Pick<InvoiceForm, "advancedFields">, today: Date): string {
-  return values.advancedFields.manualDate || formatPortalDate(today);
+export function rateDate(manualDate: string, today: Date): string {
+  return manualDate || formatPortalDate(today);
 }
 
 export function useCurrencyRate(form: InvoiceEditorForm, values: InvoiceForm) {
@@ -61,7 +61,7 @@ export function useCurrencyRate(form: InvoiceEditorForm, values: InvoiceForm) {
   const currency = values.invoiceSettings.currency;
   const foreign = currency !== "TRY";
   const manual = values.advancedFields.currencyRateManual === true;
-  const query = useQuery({ ...tcmbRatesQuery(rateDate(values, today)), enabled: foreign });
+  const query = useQuery({ ...tcmbRatesQuery(rateDate(values.advancedFields.manualDate, today)), enabled: foreign });
   const rate = foreign ? bankRateOf(query.data, currency) : undefined;
 
   useEffect(() => {
