@@ -16,11 +16,13 @@ import type {
   Service,
 } from "../../records/index.ts";
 import type { PortalSession } from "../../portal/client.ts";
+import type { PdfModel } from "../../invoice/conversions.ts";
 
 type Update<T> = T | ((previous: T) => T);
 
 /** The members of the application store that the editor reads and writes. */
 export interface EditorStore {
+  entities: Entity[];
   activeEntityId: string;
   activeEntity: Entity;
   hasCredentials: boolean;
@@ -64,10 +66,14 @@ export interface SmsSigning {
 
 export interface EditorServices {
   useStore(): EditorStore;
+  /** The store as it is now, for work that outlives the editor (a submission finishing after the user left). */
+  getStore(): EditorStore;
   /** A function that answers whether portal credentials exist, opening the guard's dialog when they do not. */
   useRequireCredentials(): () => boolean;
   useSMSSigning(): SmsSigning;
   setInvoiceDueDate(ettn: string, date: string): void;
+  /** Builds and saves the application's own PDF of the model, with its progress and result toasts. */
+  downloadInvoicePdf(model: PdfModel): Promise<void>;
 }
 
 function missing(name: string): never {
@@ -76,9 +82,11 @@ function missing(name: string): never {
 
 let services: EditorServices = {
   useStore: () => missing("useStore"),
+  getStore: () => missing("getStore"),
   useRequireCredentials: () => missing("useRequireCredentials"),
   useSMSSigning: () => missing("useSMSSigning"),
   setInvoiceDueDate: () => missing("setInvoiceDueDate"),
+  downloadInvoicePdf: async () => missing("downloadInvoicePdf"),
 };
 
 export function provideEditorServices(next: Partial<EditorServices>): void {
