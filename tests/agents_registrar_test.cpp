@@ -64,8 +64,9 @@ protected:
         fs::remove_all(home);
     }
 
-    Json add(const std::vector<std::string>& ids) {
-        auto rows = agents::add(ids, env, bridge);
+    Json add(const std::vector<std::string>& ids) { return add(ids, bridge); }
+    Json add(const std::vector<std::string>& ids, const fs::path& with) {
+        auto rows = agents::add(ids, env, with);
         EXPECT_TRUE(rows.ok()) << rows.error();
         return rows.ok() ? *rows : Json();
     }
@@ -226,12 +227,14 @@ TEST_F(Registrar, SymbolicLinksAndPlantedFiles) {
     tmp += ".korvane-tmp";
     fs::create_symlink(victim, tmp);
     EXPECT_EQ(add({"kiro-cli"})[0]["error"], written_error);
+    // A link planted as the backup is replaced by the backup itself, never written through.
     write(config("mastracode"), "{}");
     fs::create_symlink(victim, agents::backup_path(config("mastracode")));
-    EXPECT_EQ(add({"mastracode"})[0]["error"], written_error);
+    EXPECT_EQ(add({"mastracode"})[0]["changed"], true);
+    EXPECT_FALSE(fs::is_symlink(agents::backup_path(config("mastracode"))));
+    EXPECT_EQ(slurp(agents::backup_path(config("mastracode"))), "{}");
     EXPECT_EQ(slurp(victim), "precious");
     EXPECT_EQ(slurp(config("kiro-cli")), "{}");
-    EXPECT_EQ(slurp(config("mastracode")), "{}");
 }
 
 TEST_F(Registrar, ReadOnlyDirectory) {
@@ -246,6 +249,26 @@ TEST_F(Registrar, ReadOnlyDirectory) {
     EXPECT_EQ(slurp(config("cursor")), "{}");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].rfind("MCP: could not write " + config("cursor").string() + ": ", 0), 0u) << logged[0];
+}
+
+// A read-only configuration file stays read-only, and the read-only backup of one change never
+// blocks the next.
+TEST_F(Registrar, ReadOnlyFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    const fs::path path = config("cursor");
+    write(path, "{}");
+    ::chmod(path.c_str(), 0444);
+    const fs::path other = home / "elsewhere/korvane-mcp";
+    write(other, "#!/bin/sh\n");
+    std::string before = slurp(path);
+    EXPECT_EQ(add({"cursor"})[0]["changed"], true);
+    std::string added = slurp(path);
+    EXPECT_EQ(slurp(agents::backup_path(path)), before);
+    EXPECT_EQ(add({"cursor"}, other)[0]["changed"], true);
+    EXPECT_EQ(slurp(agents::backup_path(path)), added);
+    EXPECT_EQ(agents::remove({"cursor"}, env)[0]["changed"], true);
+    EXPECT_FALSE((*agents::json::parse_value(slurp(path)))["mcpServers"].contains("korvane"));
+    EXPECT_EQ(mode_of(path), 0444u);
 }
 
 TEST_F(Registrar, OpenCodeChoosesWhereServersStand) {

@@ -1,9 +1,12 @@
 #pragma once
 // What the configuration-editor tests share: fixtures, the shared error texts and a readable outcome.
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <variant>
+
+#include <gtest/gtest.h>
 
 #include "mcp/agents/edit.hpp"
 
@@ -18,6 +21,26 @@ inline std::string fixture(const std::string& name) {
     ss << in.rdbuf();
     return ss.str();
 }
+
+// What Python's own reader (`module`: "tomllib" or "yaml") makes of the text, as compact JSON with
+// sorted keys: an independent judge of what the editors write.
+inline std::string python_reads(const std::string& module, const std::string& text) {
+    std::string path = testing::TempDir() + "/korvane-judge-" + module;
+    std::ofstream(path, std::ios::binary) << text;
+    std::string load = module == "yaml" ? "yaml.safe_load(open(sys.argv[1],\"rb\"))" : "tomllib.load(open(sys.argv[1],\"rb\"))";
+    std::string cmd = "/usr/bin/python3 -c 'import json,sys," + module + "; print(json.dumps(" + load +
+                      ",sort_keys=True,separators=(\",\",\":\")))' " + path;
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The value as `python_reads` prints it.
+inline std::string sorted_json(const mcp::agents::Json& v) { return nlohmann::json::parse(v.dump()).dump() + "\n"; }
 
 // The new text, "error: " and the message, or "unchanged".
 inline std::string text_of(const mcp::agents::Outcome& o) {

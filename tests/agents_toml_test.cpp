@@ -134,3 +134,61 @@ TEST(AgentsToml, ParseValueConvertsEveryKind) {
     EXPECT_EQ(v.begin().key(), "model");
     EXPECT_EQ(toml::parse_value("").value(), Json::object());
 }
+
+
+// A refresh of the entry, with the blank line that normally stands before its header, is one
+// replacement of the entry's lines; the remove after it cuts the entry and nothing else.
+TEST(AgentsToml, RefreshReplacesOnlyTheEntrySection) {
+    const std::string text = fixture("codex_refresh.toml");
+    const std::string old_entry = "[mcp_servers.korvane]\ncommand = \"/Applications/Old.app/korvane-mcp\"\nargs = []\n";
+    const std::string new_entry = "[mcp_servers.korvane]\ncommand = \"/opt/korvane/korvane-mcp\"\nargs = []\n";
+    const std::size_t at = text.find(old_entry);
+    ASSERT_NE(at, std::string::npos);
+
+    std::string refreshed = text_of(toml::upsert(text, servers, "korvane", entry()));
+    EXPECT_EQ(refreshed, text.substr(0, at) + new_entry + text.substr(at + old_entry.size()));
+    EXPECT_EQ(text_of(toml::upsert(refreshed, servers, "korvane", entry())), "unchanged");
+
+    std::string removed = text_of(toml::remove(refreshed, servers, "korvane"));
+    EXPECT_EQ(removed, text.substr(0, at - 1) + text.substr(at + old_entry.size()));
+
+    Json expected = *toml::parse_value(text);
+    expected["mcp_servers"]["korvane"] = entry();
+    EXPECT_EQ(agents_test::python_reads("tomllib", refreshed), agents_test::sorted_json(expected));
+    expected["mcp_servers"].erase("korvane");
+    EXPECT_EQ(agents_test::python_reads("tomllib", removed), agents_test::sorted_json(expected));
+}
+
+// The other servers of an inline container keep their members' order and bytes.
+TEST(AgentsToml, InlineContainerKeepsTheOtherServersBytes) {
+    const std::string text = fixture("codex_inline.toml");
+    const std::string fetch = "fetch = { command = \"uvx\", args = ['mcp-server-fetch'], env = { B = \"2\", A = \"1\" } }";
+    ASSERT_NE(text.find(fetch), std::string::npos);
+    const std::string korvane = "korvane = { command = \"/opt/korvane/korvane-mcp\", args = [] }";
+
+    std::string added = text_of(toml::upsert(text, servers, "korvane", entry()));
+    std::string expected_added = text;
+    expected_added.insert(text.find(fetch) + fetch.size(), ", " + korvane);
+    EXPECT_EQ(added, expected_added);
+
+    std::string refreshed = text_of(toml::upsert(added, servers, "korvane", entry("/usr/lib/korvane/korvane-mcp")));
+    std::string expected_refreshed = expected_added;
+    expected_refreshed.replace(expected_refreshed.find("/opt/korvane/"), 13, "/usr/lib/korvane/");
+    EXPECT_EQ(refreshed, expected_refreshed);
+
+    EXPECT_EQ(text_of(toml::remove(refreshed, servers, "korvane")), text);
+
+    Json expected = *toml::parse_value(text);
+    expected["mcp_servers"]["korvane"] = entry("/usr/lib/korvane/korvane-mcp");
+    EXPECT_EQ(agents_test::python_reads("tomllib", refreshed), agents_test::sorted_json(expected));
+}
+
+// An inline container beyond the one-member edit is written anew, its members in the order of the file.
+TEST(AgentsToml, InlineValueWrittenAnewKeepsTheOrderOfTheFile) {
+    // Dotted keys inside an inline table are beyond the one-member edit.
+    const std::string text = "zeta = 1\nalpha = 2\nmcp_servers = { korvane.command = \"x\", other = { z = 1, a = 2 } }\n\n[b]\ny = 1\nx = 2\n\n[a]\nk = 3\n";
+    std::string out = text_of(toml::upsert(text, servers, "korvane", entry()));
+    EXPECT_EQ(out,
+              "zeta = 1\nalpha = 2\nmcp_servers = { other = { z = 1, a = 2 }, korvane = { command = "
+              "\"/opt/korvane/korvane-mcp\", args = [] } }\n\n[b]\ny = 1\nx = 2\n\n[a]\nk = 3\n");
+}

@@ -147,3 +147,39 @@ TEST(AgentsYaml, ParseValueTypesLikeTheCoreSchema) {
                 ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
     EXPECT_EQ(yaml::parse_value(bomb).error(), unexpected);
 }
+
+namespace {
+
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+}  // namespace
+
+// Lines of a block scalar that start with "#" are its text, not comments: the entry goes after the
+// scalar, and the file keeps its comments and its line ends through add, refresh and remove.
+TEST(AgentsYaml, BlockScalarsAndLineEndsSurviveTheLineEdit) {
+    for (bool crlf : {false, true}) {
+        std::string text = fixture("goose_block_scalar.yaml");
+        if (crlf) text = with_crlf(text);
+        const std::string nl = crlf ? "\r\n" : "\n";
+        const std::string last = "      # not a comment either" + nl;
+        const std::size_t cut = text.find(last) + last.size();
+        auto lines = [&](std::string block) { return crlf ? with_crlf(block) : block; };
+
+        std::string added = text_of(yaml::upsert(text, "extensions", "korvane", entry()));
+        EXPECT_EQ(added, text.substr(0, cut) + lines(block("  ")) + text.substr(cut)) << (crlf ? "CRLF" : "LF");
+
+        std::string refreshed = text_of(yaml::upsert(added, "extensions", "korvane", entry("/usr/lib/korvane/korvane-mcp")));
+        EXPECT_EQ(refreshed, text.substr(0, cut) + lines(block("  ", "/usr/lib/korvane/korvane-mcp")) + text.substr(cut));
+
+        EXPECT_EQ(text_of(yaml::remove(refreshed, "extensions", "korvane")), text);
+
+        Json expected = value(text);
+        expected["extensions"]["korvane"] = entry("/usr/lib/korvane/korvane-mcp");
+        EXPECT_EQ(agents_test::python_reads("yaml", refreshed), agents_test::sorted_json(expected));
+        EXPECT_EQ(expected["extensions"]["notes"]["description"], "# Notes server\nkeeps the team's notes\n# not a comment either\n");
+    }
+}

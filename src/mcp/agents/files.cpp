@@ -47,16 +47,6 @@ int open_own(const fs::path& path, mode_t mode) {
 }
 
 // `keep`: the old file's permission bits, or -1 when there was no old file.
-std::optional<WriteFailure> write_backup(const fs::path& path, const std::string& old_text, mode_t mode, int keep) {
-    int fd = open_own(path, mode);
-    if (fd < 0) return WriteFailure{system_text(errno)};
-    bool ok = (keep < 0 || ::fchmod(fd, static_cast<mode_t>(keep)) == 0) && write_all(fd, old_text);
-    int err = errno;
-    ::close(fd);
-    if (!ok) return WriteFailure{system_text(err)};
-    return std::nullopt;
-}
-
 std::optional<WriteFailure> write_replace(const fs::path& target, const std::string& text, mode_t mode, int keep) {
     fs::path tmp = target;
     tmp += ".korvane-tmp";
@@ -95,8 +85,10 @@ std::optional<WriteFailure> save_checked(const fs::path& path, const std::string
     if (::stat(target.c_str(), &st) == 0) keep = static_cast<int>(st.st_mode & 0777);
     mode_t mode = is_private ? 0600 : keep >= 0 ? static_cast<mode_t>(keep) : 0644;
 
+    // The backup is replaced like the file itself, so a read-only backup left by an earlier change
+    // never blocks the next one.
     if (old_text) {
-        if (auto failed = write_backup(backup_path(target), *old_text, mode, keep)) return failed;
+        if (auto failed = write_replace(backup_path(target), *old_text, mode, keep)) return failed;
     }
     if (auto failed = write_replace(target, text, mode, keep)) return failed;
     if (is_private) {

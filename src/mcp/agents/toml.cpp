@@ -146,6 +146,56 @@ std::string render(const ::toml::node& n, const Json* hint) {
     return formatted(n, ::toml::format_flags::allow_unicode_strings);
 }
 
+// A table printed as sections, members in the order of the file (new ones last), so that a
+// document written whole reads like the one it came from, apart from comments and spacing.
+bool is_section(const ::toml::node& n) {
+    if (const auto* t = n.as_table()) return !t->is_inline();
+    if (const auto* a = n.as_array()) {
+        if (a->empty() || !a->is_array_of_tables()) return false;
+        for (const auto& e : *a)
+            if (e.as_table()->is_inline()) return false;
+        return true;
+    }
+    return false;
+}
+
+void print_table(std::string& out, const ::toml::table& t, std::vector<std::string>& path, bool array_element,
+                 const std::string& nl) {
+    auto list = members(t, nullptr);
+    std::string body;
+    bool has_sections = false;
+    for (auto& [k, v] : list) {
+        if (is_section(*v)) {
+            has_sections = true;
+            continue;
+        }
+        body += key_text(k) + " = " + render(*v, nullptr) + nl;
+    }
+    // A table that only holds other tables needs no header of its own.
+    if (!path.empty() && (array_element || !body.empty() || !has_sections)) {
+        if (!out.empty()) out += nl;
+        out += (array_element ? "[[" : "[") + path_text(path) + (array_element ? "]]" : "]") + nl;
+    }
+    out += body;
+    for (auto& [k, v] : list) {
+        if (!is_section(*v)) continue;
+        path.push_back(k);
+        if (const auto* sub = v->as_table()) {
+            print_table(out, *sub, path, false, nl);
+        } else {
+            for (const auto& e : *v->as_array()) print_table(out, *e.as_table(), path, true, nl);
+        }
+        path.pop_back();
+    }
+}
+
+std::string print_document(const ::toml::table& root, const std::string& nl) {
+    std::string out;
+    std::vector<std::string> path;
+    print_table(out, root, path, false, nl);
+    return out;
+}
+
 bool starts_with(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
     return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
@@ -193,6 +243,37 @@ std::size_t blank_line_before(std::string_view text, std::size_t begin, std::siz
     return (end >= text.size() || blank_line(next)) ? prev : begin;
 }
 
+// The entry `full` cut from, replaced in or added to the inline table written as the value of `s`,
+// every other member keeping its bytes.
+std::optional<std::string> inline_splice(std::string_view text, const Statement& s, const std::vector<std::string>& full,
+                                         const Json* entry, const ::toml::table& target) {
+    auto list = inline_members(text, s.value_begin);
+    if (!list) return std::nullopt;
+    const std::string& name = full.back();
+    std::size_t found = list->size();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const auto& key = (*list)[i].key;
+        if (key.front() != name) continue;
+        if (key.size() != 1) return std::nullopt;  // written as dotted keys: beyond a one-member edit
+        found = i;
+    }
+    std::string rendered;
+    if (entry != nullptr) {
+        const ::toml::node* node = at(target, full);
+        if (node == nullptr) return std::nullopt;
+        rendered = render(*node, entry);
+    }
+    const auto& m = *list;
+    if (entry != nullptr && found < m.size()) return apply(text, {{m[found].value_begin, m[found].value_end, rendered}});
+    if (entry != nullptr && m.empty())
+        return apply(text, {{s.value_begin, s.value_end, "{ " + key_text(name) + " = " + rendered + " }"}});
+    if (entry != nullptr) return apply(text, {{m.back().value_end, m.back().value_end, ", " + key_text(name) + " = " + rendered}});
+    if (found == m.size()) return std::nullopt;
+    if (m.size() == 1) return apply(text, {{s.value_begin, s.value_end, "{}"}});
+    if (found + 1 < m.size()) return apply(text, {{m[found].begin, m[found + 1].begin, ""}});
+    return apply(text, {{m[found - 1].value_end, m[found].value_end, ""}});
+}
+
 // The new text for the edited document `target`, the entry under `container` › `name` being
 // replaced by `entry` (or removed when entry is none); none when the text is beyond the scanner.
 std::optional<std::string> splice(std::string_view text, const std::vector<std::string>& container,
@@ -204,8 +285,12 @@ std::optional<std::string> splice(std::string_view text, const std::vector<std::
     std::vector<std::string> full = container;
     full.emplace_back(name);
 
-    // The container written as an inline table: that one value is written anew.
+    // The container written as an inline table: only the entry's member changes, when the scanner
+    // can place it; otherwise that one value is written anew.
     for (const Statement& s : st) {
+        if (s.kind == Statement::Kind::key_value && s.path == container) {
+            if (auto out = inline_splice(text, s, full, entry, target)) return out;
+        }
         if (s.kind == Statement::Kind::key_value && starts_with(container, s.path)) {
             const ::toml::node* node = at(target, s.path);
             if (node == nullptr) return std::nullopt;
@@ -226,7 +311,8 @@ std::optional<std::string> splice(std::string_view text, const std::vector<std::
     }
 
     std::vector<Splice> splices;
-    std::size_t first_removed = std::string::npos, last_end = std::string::npos;
+    std::size_t first_removed = std::string::npos;  // index of the splice of the entry's own section
+    std::size_t last_end = std::string::npos;
     bool in_removed = false;
     for (std::size_t i = 0; i < st.size(); ++i) {
         const Statement& s = st[i];
@@ -238,9 +324,12 @@ std::optional<std::string> splice(std::string_view text, const std::vector<std::
         std::size_t section_end = s.end;
         for (std::size_t j = i + 1; j < st.size() && st[j].kind == Statement::Kind::key_value; ++j) section_end = st[j].end;
         in_removed = starts_with(s.path, full);
-        if (in_removed) {
+        if (in_removed && first_removed == std::string::npos && entry != nullptr) {
+            // The entry's own section is replaced where it stands, blank lines around it untouched.
+            first_removed = splices.size();
+            splices.push_back({s.begin, section_end, ""});
+        } else if (in_removed) {
             splices.push_back({blank_line_before(text, s.begin, section_end), section_end, ""});
-            if (first_removed == std::string::npos) first_removed = s.begin;
         } else if (starts_with(s.path, container)) {
             last_end = section_end;
         }
@@ -254,7 +343,7 @@ std::optional<std::string> splice(std::string_view text, const std::vector<std::
             if (value != nullptr) section += key_text(it.key()) + " = " + render(*value, &it.value()) + nl;
         }
         if (first_removed != std::string::npos) {
-            splices.push_back({first_removed, first_removed, section});
+            splices[first_removed].with = section;
         } else {
             std::size_t at_pos = last_end != std::string::npos ? last_end : text.size();
             std::string lead;
@@ -281,13 +370,13 @@ Json pruned(Json v) {
     return out;
 }
 
-Outcome checked(const std::optional<std::string>& spliced, const ::toml::table& target) {
+Outcome checked(std::string_view text, const std::optional<std::string>& spliced, const ::toml::table& target) {
     Json expected = pruned(item_to_json(target));
     if (spliced) {
         auto back = read(*spliced);
         if (back && same_value(pruned(item_to_json(*back)), expected)) return NewText{*spliced};
     }
-    std::string whole = formatted(target, ::toml::toml_formatter::default_flags) + "\n";
+    std::string whole = print_document(target, std::string(newline_of(text)));
     auto back = read(whole);
     if (!back || !same_value(pruned(item_to_json(*back)), expected)) return EditError{unexpected()};
     return NewText{std::move(whole)};
@@ -305,7 +394,9 @@ Outcome upsert(std::string_view text, const std::vector<std::string>& key_path, 
                const Json& entry) {
     auto doc = read(text);
     if (!doc) return EditError{std::string(corrupt_text)};
-    ::toml::table target = *doc;
+    // Edited in place: a copy of a node would lose its place in the file, and with it the order
+    // in which the untouched members are written back.
+    ::toml::table& target = *doc;
     ::toml::table* container = &target;
     for (const std::string& key : key_path) {
         ::toml::node* child = container->get(key);
@@ -323,13 +414,13 @@ Outcome upsert(std::string_view text, const std::vector<std::string>& key_path, 
     for (auto it = entry.begin(); it != entry.end(); ++it) put(fresh, it.key(), it.value());
     fresh.is_inline(container->is_inline());
     container->insert_or_assign(std::string(name), std::move(fresh));
-    return checked(splice(text, key_path, name, &entry, target), target);
+    return checked(text, splice(text, key_path, name, &entry, target), target);
 }
 
 Outcome remove(std::string_view text, const std::vector<std::string>& key_path, std::string_view name) {
     auto doc = read(text);
     if (!doc) return EditError{std::string(corrupt_text)};
-    ::toml::table target = *doc;
+    ::toml::table& target = *doc;
     ::toml::table* container = &target;
     for (const std::string& key : key_path) {
         ::toml::node* child = container->get(key);
@@ -338,7 +429,7 @@ Outcome remove(std::string_view text, const std::vector<std::string>& key_path, 
         if (container == nullptr) return EditError{unexpected()};
     }
     if (container->erase(name) == 0) return Unchanged{};
-    return checked(splice(text, key_path, name, nullptr, target), target);
+    return checked(text, splice(text, key_path, name, nullptr, target), target);
 }
 
 }  // namespace mcp::agents::toml

@@ -246,6 +246,33 @@ std::optional<std::vector<Statement>> scan(std::string_view text) {
     return out;
 }
 
+std::optional<std::vector<InlineMember>> inline_members(std::string_view text, std::size_t at) {
+    Scanner sc{text, at};
+    if (sc.peek() != '{') return std::nullopt;
+    ++sc.pos;
+    std::vector<InlineMember> out;
+    while (true) {
+        sc.gaps();
+        if (sc.peek() == '}') return out;
+        InlineMember m{{}, sc.pos, 0, 0};
+        if (!sc.key(m.key)) return std::nullopt;
+        sc.spaces();
+        if (sc.peek() != '=') return std::nullopt;
+        ++sc.pos;
+        sc.spaces();
+        m.value_begin = sc.pos;
+        if (!sc.value(1, true)) return std::nullopt;
+        m.value_end = sc.pos;
+        out.push_back(std::move(m));
+        sc.gaps();
+        if (sc.peek() == ',') {
+            ++sc.pos;
+        } else if (sc.peek() != '}') {
+            return std::nullopt;
+        }
+    }
+}
+
 std::string key_text(std::string_view key) {
     bool bare = !key.empty();
     for (char c : key) bare = bare && bare_char(c);

@@ -22,6 +22,16 @@ struct Statement {
 
 std::optional<std::vector<Statement>> scan(std::string_view text);
 
+// The members of the inline table that starts at `at` (its "{"), with their byte ranges, so that one
+// member can be replaced, added or cut and the others keep their bytes.
+struct InlineMember {
+    std::vector<std::string> key;  // relative to the table; dotted keys have several parts
+    std::size_t begin;             // start of its key
+    std::size_t value_begin;
+    std::size_t value_end;
+};
+std::optional<std::vector<InlineMember>> inline_members(std::string_view text, std::size_t at);
+
 // A key as TOML writes it: bare when it can be, else a basic string.
 std::string key_text(std::string_view key);
 std::string path_text(const std::vector<std::string>& path);

@@ -185,11 +185,42 @@ bool content(std::string_view line) {
     return first != std::string_view::npos && line[first] != '#';
 }
 
-std::string render(std::string_view name, const Json& entry, std::size_t indent) {
+// Whether each line is content. The lines of a block scalar ("|" or ">") are its text, even those
+// that start with "#", so they count as content whatever they hold.
+std::vector<bool> content_lines(const std::vector<std::string_view>& lines) {
+    // A key's or a sequence dash's value that opens a block scalar, up to the end of the line.
+    static const RE2 block_start(R"((?:^|[:\-])[ ]+[|>][0-9+\-]*[ ]*(?:#.*)?$)");
+    std::vector<bool> out(lines.size());
+    std::optional<std::size_t> parent;  // lines deeper than this belong to an open block scalar
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        bool blank = line.find_first_not_of(" \r\n") == std::string_view::npos;
+        if (parent && (blank || indent_of(line) > *parent)) {
+            out[i] = !blank;
+            continue;
+        }
+        parent.reset();
+        out[i] = content(line);
+        std::string_view body = line.substr(0, line.find_last_not_of(" \r\n") + 1);
+        if (!out[i] || !RE2::PartialMatch(body, block_start)) continue;
+        // The scalar's text must be indented deeper than the key it belongs to, or than the dash
+        // when it is a sequence item of its own.
+        std::size_t node = indent_of(line), dash = node;
+        while (line.substr(node, 2) == "- ") {
+            dash = node;
+            node = line.find_first_not_of(' ', node + 1);
+            if (node == std::string_view::npos) break;
+        }
+        parent = node != std::string_view::npos && line[node] != '|' && line[node] != '>' ? node : dash;
+    }
+    return out;
+}
+
+std::string render(std::string_view name, const Json& entry, std::size_t indent, std::string_view nl) {
     std::string p(indent, ' ');
-    std::string out = p + std::string(name) + ":\n";
+    std::string out = p + std::string(name) + ":" + std::string(nl);
     for (auto it = entry.begin(); it != entry.end(); ++it)
-        out += p + p + it.key() + ": " + it.value().dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+        out += p + p + it.key() + ": " + it.value().dump(-1, ' ', false, Json::error_handler_t::replace) + std::string(nl);
     return out;
 }
 
@@ -222,7 +253,9 @@ bool opens(std::string_view line, std::size_t indent, std::string_view key) {
 std::optional<std::string> edit_lines(std::string_view text, std::string_view key, std::string_view name,
                                       const Json* entry) {
     if (text.find('\t') != std::string_view::npos) return std::nullopt;
+    const std::string nl(newline_of(text));
     auto lines = split_lines(text);
+    const auto is_content = content_lines(lines);
     std::size_t section = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (opens(lines[i], 0, key)) {
@@ -233,8 +266,8 @@ std::optional<std::string> edit_lines(std::string_view text, std::string_view ke
     if (section == lines.size()) {
         if (entry == nullptr) return std::nullopt;
         std::string out(text);
-        if (!out.empty() && out.back() != '\n') out += '\n';
-        return out + std::string(key) + ":\n" + render(name, *entry, 2);
+        if (!out.empty() && out.back() != '\n') out += nl;
+        return out + std::string(key) + ":" + nl + render(name, *entry, 2, nl);
     }
     std::string_view after = lines[section].substr(std::min(lines[section].size(), key.size() + 1));
     auto last = after.find_last_not_of(" \t\r\n");
@@ -248,7 +281,7 @@ std::optional<std::string> edit_lines(std::string_view text, std::string_view ke
     std::size_t entry_indent = 2;
     bool seen = false;
     for (std::size_t i = section + 1; i < lines.size(); ++i) {
-        if (!content(lines[i])) continue;
+        if (!is_content[i]) continue;
         if (lines[i][0] != ' ') break;
         if (!seen) entry_indent = indent_of(lines[i]);
         seen = true;
@@ -260,7 +293,7 @@ std::optional<std::string> edit_lines(std::string_view text, std::string_view ke
         from = i;
         to = i + 1;
         for (std::size_t j = i + 1; j < block_end; ++j) {
-            if (!content(lines[j])) continue;
+            if (!is_content[j]) continue;
             if (indent_of(lines[j]) <= entry_indent) break;
             to = j + 1;
         }
@@ -268,8 +301,8 @@ std::optional<std::string> edit_lines(std::string_view text, std::string_view ke
     }
     std::string out;
     for (std::size_t i = 0; i < from; ++i) out += lines[i];
-    if (!out.empty() && out.back() != '\n') out += '\n';
-    if (entry != nullptr) out += render(name, *entry, entry_indent);
+    if (!out.empty() && out.back() != '\n') out += nl;
+    if (entry != nullptr) out += render(name, *entry, entry_indent, nl);
     for (std::size_t i = to; i < lines.size(); ++i) out += lines[i];
     return out;
 }

@@ -1,8 +1,10 @@
 // The application's one session manager, whose login also learns the portal identity, and the
 // query definitions under which the query cache keeps portal data.
 import { hashKey, queryOptions, type FetchQueryOptions, type QueryClient, type QueryKey } from "@tanstack/react-query";
+import { isDesktopApp } from "@korvane/framework";
 import { useMemo } from "react";
 import type { Entity } from "../records";
+import { secretVault } from "../store/secret-vault.ts";
 import type { PortalClient, PortalSession } from "./client";
 import type { GibIdentity, PortalInvoiceRow } from "./commands";
 import { prepareInvoiceHtml } from "./invoice-html";
@@ -63,19 +65,18 @@ export function createGibRunner(
   };
 }
 
-// The vault is registered by the store once it exists (inside the desktop application only); until
-// then, and in a plain browser, sessions are not remembered.
-let sessionVault: SessionVault | undefined;
-export function setSessionVault(vault: SessionVault | undefined): void {
-  sessionVault = vault;
+/** The vault as the session manager's store of sessions that are still open. */
+export function vaultSessionStore(vault: SessionVault): SessionStore {
+  return {
+    read: () => vault.getSessions(),
+    write: (key, session) => vault.saveSession(key, session ?? null),
+  };
 }
 
-const vaultStore: SessionStore = {
-  read: async () => (sessionVault ? sessionVault.getSessions() : {}),
-  write: async (key, session) => {
-    await sessionVault?.saveSession(key, session ?? null);
-  },
-};
+// Inside the application the vault is the store from the start, so the first read (the start-up
+// logout of sessions an earlier run left open) waits for the vault document instead of finding
+// nothing. A plain browser has no vault: sessions are not remembered there.
+const vaultStore = isDesktopApp() ? vaultSessionStore(secretVault) : undefined;
 
 const app = createGibRunner(portalClient, vaultStore);
 export const GibRunner: SessionManager = app.runner;

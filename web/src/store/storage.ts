@@ -1,0 +1,112 @@
+// Local storage as the store uses it: JSON values, text that cannot be parsed kept under a backup
+// key before anything is written over it, and a full storage met by freeing the caches that can be
+// rebuilt before one more try.
+
+export const ENTITIES_KEY = "fatura-entities";
+export const ACTIVE_ENTITY_KEY = "fatura-active-entity-id";
+export const DUE_DATES_KEY = "fatura-due-dates";
+export const LEGACY_CREDS_KEY = "fatura-creds";
+export const LEGACY_COMPANY_INFO_KEY = "fatura-company-info";
+export const LEGACY_RECIPIENTS_KEY = "fatura-saved-recipients";
+export const LEGACY_ITEMS_KEY = "fatura-saved-items";
+
+/** Caches that are fetched again when missing, in the order they are given up. */
+const REBUILDABLE_PREFIXES = ["korvane-invoice-weeks:"];
+
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export function browserStorage(): Storage {
+  return window.localStorage;
+}
+
+export function isQuotaError(error: unknown): boolean {
+  return typeof error === "object" && error !== null && (error as { name?: unknown }).name === "QuotaExceededError";
+}
+
+/** Removes the rebuildable caches; gives how many entries went. */
+export function freeRebuildableCaches(storage: Storage): number {
+  const keys: string[] = [];
+  for (let i = 0; i < storage.length; i++) {
+    const key = storage.key(i);
+    if (key !== null && REBUILDABLE_PREFIXES.some((prefix) => key.startsWith(prefix))) keys.push(key);
+  }
+  for (const key of keys) storage.removeItem(key);
+  return keys.length;
+}
+
+/** `setItem`, once more after freeing the rebuildable caches when the storage is full. */
+export function setItemWithRoom(storage: Storage, key: string, text: string): void {
+  try {
+    storage.setItem(key, text);
+    return;
+  } catch (error) {
+    if (!isQuotaError(error) || freeRebuildableCaches(storage) === 0) throw error;
+  }
+  storage.setItem(key, text);
+}
+
+// A short digest names the backup, so that the same unreadable text is kept once however often it
+// is read, and a different one never replaces an earlier backup.
+function digest(text: string): string {
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
+  return (hash >>> 0).toString(16).padStart(8, "0");
+}
+
+export function backupKey(key: string, text: string): string {
+  return `${key}.unreadable-${digest(text)}`;
+}
+
+// Keys whose unreadable text could not be backed up yet; nothing is written over them until it is.
+const unsavedBackups = new WeakMap<Storage, Set<string>>();
+
+/** Keeps a copy of the text under the key's backup key; false when the storage refused it. */
+export function keepBackup(storage: Storage, key: string, text: string): boolean {
+  const backup = backupKey(key, text);
+  try {
+    if (storage.getItem(backup) !== text) setItemWithRoom(storage, backup, text);
+    return true;
+  } catch (error) {
+    console.error(`Unreadable "${key}" could not be backed up`, error);
+    return false;
+  }
+}
+
+function parse(storage: Storage, key: string, text: string): { ok: true; value: unknown } | { ok: false } {
+  try {
+    return { ok: true, value: JSON.parse(text) };
+  } catch {
+    const pending = unsavedBackups.get(storage) ?? new Set<string>();
+    if (keepBackup(storage, key, text)) pending.delete(key);
+    else pending.add(key);
+    unsavedBackups.set(storage, pending);
+    return { ok: false };
+  }
+}
+
+/** The stored JSON value; undefined when the key is missing, unreadable or the storage fails. */
+export function readJson(storage: Storage, key: string): unknown {
+  let text: string | null;
+  try {
+    text = storage.getItem(key);
+  } catch {
+    return undefined;
+  }
+  if (text === null) return undefined;
+  const parsed = parse(storage, key, text);
+  return parsed.ok ? parsed.value : undefined;
+}
+
+/** Writes the value as JSON; throws when the storage refuses it even after freeing room. */
+export function writeJson(storage: Storage, key: string, value: unknown): void {
+  const pending = unsavedBackups.get(storage);
+  if (pending?.has(key)) {
+    const text = storage.getItem(key);
+    if (text !== null && !parse(storage, key, text).ok && pending.has(key))
+      throw new Error(`"${key}" holds unreadable text that could not be backed up`);
+    pending.delete(key);
+  }
+  setItemWithRoom(storage, key, JSON.stringify(value));
+}
