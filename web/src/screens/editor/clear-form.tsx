@@ -21,35 +21,35 @@ export function storeForm(store: Pick<EditorStore, "recipient" | "invoiceSetting
   };
 }
 
+export interface ReplaceOptions {
+  /** The toast's text; "Form temizlendi" when absent. */
+  message?: string;
+  /** Whether the replaced form held nothing worth an undo. */
+  isBlank: (previous: InvoiceForm, next: InvoiceForm | void) => boolean;
+  /** Show the message even when nothing was lost (without "Geri al"). */
+  announceBlank?: boolean;
+}
+
 /** Replaces the store's form and, when something was lost, offers "Geri al" with the form and source before. */
-export function replaceWithUndo(
-  store: EditorStore,
-  replace: () => InvoiceForm | void,
-  message: string | undefined,
-  isBlank: (previous: InvoiceForm, next: InvoiceForm | void) => boolean,
-): void {
+export function replaceWithUndo(store: EditorStore, replace: () => InvoiceForm | void, options: ReplaceOptions): void {
   const previous = storeForm(store);
-  const source: InvoiceSource | null | undefined = store.invoiceSource;
+  const source: InvoiceSource | null = store.invoiceSource;
   const next = replace();
-  if (isBlank(previous, next)) {
-    if (message !== undefined) toast.success(message);
+  const show = options.message === undefined ? toast : toast.success;
+  const message = options.message ?? "Form temizlendi";
+  if (options.isBlank(previous, next)) {
+    if (options.announceBlank) show(message);
     return;
   }
-  const show = message === undefined ? toast : toast.success;
-  show(message ?? "Form temizlendi", {
-    action: { label: "Geri al", onClick: () => store.restoreInvoiceDraft(previous, source) },
-  });
+  show(message, { action: { label: "Geri al", onClick: () => store.restoreInvoiceDraft(previous, source) } });
 }
 
 export function useClearInvoiceForm(): () => void {
   const store = useEditorStore();
   return () =>
-    replaceWithUndo(
-      store,
-      () => store.resetInvoiceForm(),
-      undefined,
-      (previous, blank) => blank !== undefined && deepEqualIgnoringIds(previous, blank),
-    );
+    replaceWithUndo(store, () => store.resetInvoiceForm(), {
+      isBlank: (previous, blank) => blank !== undefined && deepEqualIgnoringIds(previous, blank),
+    });
 }
 
 export function SourceChip() {

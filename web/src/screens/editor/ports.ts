@@ -1,58 +1,13 @@
-// What the editor needs from modules built beside it (the store, the credentials guard, the SMS signing of the
-// invoice detail, the due-date memory), as small interfaces. The application installs the real ones once with
-// `provideEditorServices`; tests install their own.
+// What the editor needs from modules built beside it, as small interfaces: the store (wired here), the
+// credentials guard, the SMS signing of the invoice detail and the own-PDF download, which the application
+// installs with `provideEditorServices`; tests install their own.
 import type { ReactNode } from "react";
-import type {
-  AdvancedFields,
-  CompanyInfo,
-  Customer,
-  Entity,
-  InvoiceDateRange,
-  InvoiceForm,
-  InvoiceItem,
-  InvoiceRecipient,
-  InvoiceSettings,
-  InvoiceSource,
-  Service,
-} from "../../records/index.ts";
+import { getStore, setInvoiceDueDate, useStore, type StoreApi } from "../../store/index.ts";
 import type { PortalSession } from "../../portal/client.ts";
 import type { PdfModel } from "../../invoice/conversions.ts";
 
-type Update<T> = T | ((previous: T) => T);
-
-/** The members of the application store that the editor reads and writes. */
-export interface EditorStore {
-  entities: Entity[];
-  activeEntityId: string;
-  activeEntity: Entity;
-  hasCredentials: boolean;
-  getCredentials(id: string): Promise<{ username: string; password: string }>;
-  companyInfo: CompanyInfo;
-  savedRecipients: Customer[];
-  savedItems: Service[];
-  updateEntity(id: string, updater: (entity: Entity) => Entity): void;
-  recipient: InvoiceRecipient;
-  setRecipient(value: Update<InvoiceRecipient>): void;
-  invoiceSettings: InvoiceSettings;
-  setInvoiceSettings(value: Update<InvoiceSettings>): void;
-  items: InvoiceItem[];
-  setItems(value: Update<InvoiceItem[]>): void;
-  note: string;
-  setNote(value: Update<string>): void;
-  advancedFields: AdvancedFields;
-  setAdvancedFields(value: Update<AdvancedFields>): void;
-  invoiceStarted: boolean;
-  invoiceFormRevision: number;
-  invoiceSource: InvoiceSource | null | undefined;
-  invoiceDateRange: InvoiceDateRange;
-  setInvoiceDateRange(value: Update<InvoiceDateRange>): void;
-  restoreInvoiceDraft(form: InvoiceForm, source: InvoiceSource | null | undefined): void;
-  resetInvoiceForm(): InvoiceForm;
-  startBlankInvoice(): void;
-  startInvoiceFor(customer: Customer): void;
-  loadFromGIBInvoice(detail: unknown): void;
-  newId(): string;
-}
+/** The members of the application store that the editor reads and writes: the store's own interface. */
+export type EditorStore = StoreApi;
 
 /** The SMS signing hook of the invoice detail: `sign` leases the portal session, runs `prepare` on it and, when
  *  it yields invoices to sign, asks for the SMS code. None when the component went away first. */
@@ -81,11 +36,11 @@ function missing(name: string): never {
 }
 
 let services: EditorServices = {
-  useStore: () => missing("useStore"),
-  getStore: () => missing("getStore"),
+  useStore,
+  getStore,
   useRequireCredentials: () => missing("useRequireCredentials"),
   useSMSSigning: () => missing("useSMSSigning"),
-  setInvoiceDueDate: () => missing("setInvoiceDueDate"),
+  setInvoiceDueDate: (ettn, date) => setInvoiceDueDate(ettn, date),
   downloadInvoicePdf: async () => missing("downloadInvoicePdf"),
 };
 
