@@ -96,9 +96,22 @@ describe("tax offices", () => {
     expect([...plates].sort()).toEqual(plates);
   });
 
+  it("holds the offices by their codes", () => {
+    const byCode = new Map(TAX_OFFICES.map((office) => [office.code, office]));
+    expect(byCode.get("34272")).toEqual({ code: "34272", name: "Kadıköy", city: "İstanbul" });
+    expect(byCode.get("06280")?.name).toBe("Anadolu İhtisas");
+    expect(new Set(TAX_OFFICES.map((office) => office.code)).size).toBe(TAX_OFFICES.length);
+  });
+
+  it("suggests by word prefixes within the province", () => {
+    expect(taxOfficeSuggestions("kadı", "İstanbul").map((s) => s.label)).toEqual(["Kadıköy"]);
+    expect(taxOfficeSuggestions("kadı", "").map((s) => [s.label, s.hint])).toContainEqual(["Kadıköy", "İstanbul"]);
+    expect(taxOfficeSuggestions("", "Ankara")[0]?.label).toBe("Anadolu İhtisas");
+  });
+
   it("no province and no text suggests nothing; never more than the limit", () => {
     expect(taxOfficeSuggestions("", "")).toEqual([]);
-    expect(taxOfficeSuggestions("a", "").length).toBeLessThanOrEqual(TAX_OFFICE_LIMIT);
+    expect(taxOfficeSuggestions("", "İstanbul")).toHaveLength(TAX_OFFICE_LIMIT);
   });
 
   it("with a province: only its offices, without hints; without: the province as hint", () => {

@@ -1,5 +1,5 @@
-// The revenue administration's tax offices as [code, name], ordered by province. The code's first two digits are
-// the province's plate code. Source: the revenue administration's published list of tax office codes (see below).
+// The revenue administration's tax offices (the data and its source are in tax-office-rows.ts), each with the
+// province of its code's first two digits (the plate code), and the suggestions of the tax-office field.
 import { PROVINCES, provinceCode } from "../../invoice/provinces.ts";
 import { matchesWordPrefixes } from "../../invoice/turkish.ts";
 import type { Suggestion } from "../../form/suggest-input.tsx";
