@@ -136,6 +136,19 @@ describe("the editor", () => {
     expect(portal.created).toHaveLength(1);
   });
 
+  it("an exemption invoice zeroes the VAT, writes its sentence, and gives the rates back afterwards", async () => {
+    const form = validForm();
+    form.items = [form.items[0]!, { ...form.items[0]!, id: "second", name: "Eğitim", VATRate: 10 }];
+    await renderEditor(form);
+    fireEvent.click(screen.getByRole("radio", { name: /İSTİSNA/u }));
+    await waitFor(() => expect(getStore().items.map((item) => item.VATRate)).toEqual([0, 0]));
+    expect(getStore().invoiceSettings.istisnaCode).toBe("302");
+    expect(getStore().note).toMatch(/^302 - 11\/1-a Hizmet ihracatı/u);
+    fireEvent.click(screen.getByRole("radio", { name: /SATIŞ/u }));
+    await waitFor(() => expect(getStore().items.map((item) => item.VATRate)).toEqual([20, 10]));
+    expect(screen.getByRole("button", { name: "Nottaki istisna cümlesini kaldır" })).toBeTruthy();
+  });
+
   it("an invalid form sends nothing", async () => {
     await renderEditor();
     fireEvent.click(screen.getByRole("button", { name: /Taslak oluştur/u }));
