@@ -22,15 +22,18 @@ setup:
 web: setup
 	@$(ENV) npm run build
 
+# TARGETS empty: everything, the tests among them.
 native: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 # The web UI first: its dist/ is compiled into Korvane.
 build: web
 	@$(MAKE) --no-print-directory native
 
-run: build
+# Running needs only the two programs, not the test suite.
+run: web
+	@$(MAKE) --no-print-directory native TARGETS="Korvane korvane-mcp"
 	@$(BUILD)/bin/Korvane
 
 # Only what running needs: its own web UI and build tree, Korvane and korvane-mcp.
