@@ -19,12 +19,13 @@ import { useToday } from "../../form/today.ts";
 import { currencySymbol } from "./currency.tsx";
 import { NO_LISTENERS, type InvoiceEditorForm } from "./editor-form.ts";
 import {
-  applyPending,
   discountAfterPriceChange,
   discountDescription,
   discountKindOf,
   noteApplies,
   pickService,
+  reconvertLine,
+  settled,
   switchDiscountKind,
   type DiscountKind,
   type PendingConversion,
@@ -75,7 +76,8 @@ export function ItemRow({ canRemove, currency, form, index, item, onRemove, rate
   const symbol = currencySymbol(currency);
 
   const [pending, setPending] = useState<PendingConversion | undefined>(undefined);
-  const waiting = useRef(false);
+  // Waiting for rates, and the converted price last written: while the line holds it, it follows the rate.
+  const conversionState = useRef<{ waiting: boolean; written: number | undefined }>({ waiting: false, written: undefined });
   const [kind, setKind] = useState<DiscountKind>(() => discountKindOf(item) ?? "percent");
   const [discountOpen, setDiscountOpen] = useState(() => item.discountRate !== 0 || item.discountAmount !== 0 || item.discountReason.trim() !== "");
 
@@ -85,12 +87,19 @@ export function ItemRow({ canRemove, currency, form, index, item, onRemove, rate
   }, [ownKind, kind]);
 
   const conversion = pending ? conversionFor(pending.from, rates) : undefined;
+  const conversionKey = conversion ? JSON.stringify(conversion) : "";
   useEffect(() => {
-    if (!pending || !conversion || !waiting.current) return;
-    const next = applyPending(form.getFieldValue(path), pending, conversion);
-    if (conversion.kind === "converted" || conversion.kind === "same") waiting.current = false;
-    if (next) form.setFieldValue(path, next, NO_LISTENERS);
-  }, [pending, conversion, form, path]);
+    if (!pending || !conversion) return;
+    const state = conversionState.current;
+    const next = reconvertLine(form.getFieldValue(path), pending, conversion, state);
+    if (settled(conversion)) state.waiting = false;
+    if (next) {
+      state.written = next.unitPrice;
+      form.setFieldValue(path, next, NO_LISTENERS);
+    }
+    // The conversion is a new object on every render; its content is what counts.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [pending, conversionKey, form, path]);
 
   const writeLine = (patch: Partial<InvoiceItem>) => {
     form.setFieldValue(path, { ...form.getFieldValue(path), ...patch }, NO_LISTENERS);
@@ -138,7 +147,7 @@ export function ItemRow({ canRemove, currency, form, index, item, onRemove, rate
               if (!service) return;
               const picked = pickService(service, form.getFieldValue(path).id, rates);
               form.setFieldValue(path, picked.line, NO_LISTENERS);
-              waiting.current = picked.waiting;
+              conversionState.current = { waiting: picked.waiting, written: picked.waiting ? undefined : picked.line.unitPrice };
               setPending(picked.pending);
               setKind(discountKindOf(picked.line) ?? "percent");
             }}

@@ -130,10 +130,22 @@ export function pickService(service: Service, lineId: string, context: Conversio
   };
 }
 
-/** Once the rates arrived: the line written again from the pending price, when its price is still 0. */
-export function applyPending(line: InvoiceItem, pending: PendingConversion, conversion: PriceConversion): InvoiceItem | undefined {
-  if (!settled(conversion) || line.unitPrice !== 0) return undefined;
-  return writeConverted({ ...line, unitPrice: pending.amount, discountAmount: pending.discountAmount }, conversion);
+/**
+ * The line written again from the pending price once the rates allow it: when it was waiting with price 0, or
+ * while it still holds the price written from an earlier rate (a rate typed digit by digit must not leave the
+ * price of its first digit behind). A price the user typed stays.
+ */
+export function reconvertLine(
+  line: InvoiceItem,
+  pending: PendingConversion,
+  conversion: PriceConversion,
+  state: { waiting: boolean; written: number | undefined },
+): InvoiceItem | undefined {
+  if (!settled(conversion)) return undefined;
+  const untouched = state.waiting ? line.unitPrice === 0 : state.written !== undefined && line.unitPrice === state.written;
+  if (!untouched) return undefined;
+  const next = writeConverted({ ...line, unitPrice: pending.amount, discountAmount: pending.discountAmount }, conversion);
+  return next.unitPrice === line.unitPrice && next.discountAmount === line.discountAmount ? undefined : next;
 }
 
 /** Whether the conversion note still describes the line: its price is the converted one (0 while waiting). */

@@ -2,12 +2,12 @@ import { describe, expect, it } from "vitest";
 import { conversionFor, type ConversionContext } from "../../invoice/conversion.ts";
 import { createBlankItem, type InvoiceItem, type Service } from "../../records/index.ts";
 import {
-  applyPending,
   exemptionVatStep,
   lineKeyAction,
   newLineAfter,
   noteApplies,
   pickService,
+  reconvertLine,
   switchDiscountKind,
   type LineKeyEvent,
 } from "./line-rules.ts";
@@ -95,16 +95,25 @@ describe("saved service prices", () => {
     expect(picked.line).toMatchObject({ id: "line-1", unitPrice: 0, pickedFrom: { id: "s", currency: "EUR", converted: true } });
     expect(noteApplies(picked.line, picked.pending, picked.conversion)).toBe(true);
 
+    // The rate is typed digit by digit: "4", then "40"; the price follows until the user types one.
+    const state = { waiting: picked.waiting, written: undefined as number | undefined };
+    const first = reconvertLine(picked.line, picked.pending, conversionFor("EUR", usd(4)), state)!;
+    expect(first.unitPrice).toBe(1200);
+    state.waiting = false;
+    state.written = first.unitPrice;
     const typed = conversionFor("EUR", usd(40));
-    const converted = applyPending(picked.line, picked.pending, typed)!;
+    const converted = reconvertLine(first, picked.pending, typed, state)!;
     expect(converted.unitPrice).toBe(120);
+    expect(reconvertLine(converted, picked.pending, typed, { waiting: false, written: 120 })).toBeUndefined();
     expect(noteApplies(converted, picked.pending, typed)).toBe(true);
     expect(noteApplies({ ...converted, unitPrice: 99 }, picked.pending, typed)).toBe(false);
   });
 
-  it("a price typed while waiting is not overwritten when the rate comes", () => {
+  it("a price typed by the user is not overwritten when the rate comes or changes", () => {
     const picked = pickService(eur, "line-1", usd(null));
-    expect(applyPending({ ...picked.line, unitPrice: 50 }, picked.pending, conversionFor("EUR", usd(40)))).toBeUndefined();
+    const rate = conversionFor("EUR", usd(40));
+    expect(reconvertLine({ ...picked.line, unitPrice: 50 }, picked.pending, rate, { waiting: true, written: undefined })).toBeUndefined();
+    expect(reconvertLine({ ...picked.line, unitPrice: 50 }, picked.pending, rate, { waiting: false, written: 1200 })).toBeUndefined();
   });
 
   it("a service in the invoice currency is taken as it is", () => {

@@ -109,6 +109,35 @@ describe("a created draft is never orphaned", () => {
   });
 });
 
+describe("the post-create steps do not wait for the signing", () => {
+  it("a signing that never answers still leaves the customer and the due date saved", async () => {
+    const store = fakeStore([{ ...newEntity(0, ids), id: "a" }], "a");
+    const signing = {
+      // The SMS request hangs: the signing never resolves.
+      sign: <T,>(prepare: (s: PortalSession) => Promise<{ ettns: string[] | undefined; value: T }>) =>
+        prepare(session).then(() => new Promise<never>(() => {})),
+    };
+    const { deps: d, dueDates } = deps({ signing }, store);
+    void submitInvoice(d, { sign: true, values: filledForm(), pdfLanguage: "tr" });
+    await vi.waitFor(() => expect(dueDates.get("ettn-1")).toBe("09/02/2026"));
+    expect(store.entities[0]!.savedRecipients.map((customer) => customer.title)).toEqual(["Örnek A.Ş."]);
+  });
+
+  it("a signed draft has the list read again after the signing", async () => {
+    const store = fakeStore([{ ...newEntity(0, ids), id: "a" }], "a");
+    const signing = {
+      sign: async <T,>(prepare: (s: PortalSession) => Promise<{ ettns: string[] | undefined; value: T }>) => ({
+        signed: true,
+        value: (await prepare(session)).value,
+      }),
+    };
+    const { deps: d, forgotten } = deps({ signing }, store);
+    const outcome = await submitInvoice(d, { sign: true, values: filledForm(), pdfLanguage: "tr" });
+    expect(outcome?.draft.signed).toBe(true);
+    expect(forgotten).toEqual(["10/01/2026", "10/01/2026"]);
+  });
+});
+
 describe("finding the created draft", () => {
   it.each([
     { name: "number from that day's drafts", uuid: "e1", rows: async () => [{ ettn: "e1", belgeNumarasi: "N1" }], want: { uuid: "e1", number: "N1" } },

@@ -8,7 +8,8 @@ import type { PortalSession } from "../../portal/client.ts";
 import type { PortalCommands } from "../../portal/commands.ts";
 import type { AccountRef, SessionManager } from "../../portal/session-manager.ts";
 import type { InvoiceForm } from "../../records/index.ts";
-import { runPostCreateSteps, type PostCreateServices } from "./post-create.ts";
+import { runPostCreateSteps, type PostCreateResult, type PostCreateServices } from "./post-create.ts";
+import { createWeekCache } from "../../portal/week-cache.ts";
 import type { EditorStore, SmsSigning } from "./ports.ts";
 import { customerLabel } from "./recipient-rules.ts";
 
@@ -64,13 +65,19 @@ export interface SubmissionDeps {
   now?: () => Date;
 }
 
-/** Creates (and signs) the draft; once the portal holds it, the post-create steps run whatever happens next. */
+/**
+ * Creates (and signs) the draft. The post-create steps run as soon as the portal holds the draft, before the
+ * signing: whatever becomes of the signing (the SMS request fails or never answers, the editor is left), the
+ * draft's customer, services, due date and list refresh are not lost. A signed draft refreshes the list again.
+ */
 export async function submitInvoice(deps: SubmissionDeps, variables: SubmissionVariables): Promise<CreatedOutcome | undefined> {
   const now = deps.now ?? (() => new Date());
   const { values, sign } = variables;
   let created: CreatedDraft | undefined;
+  let steps: PostCreateResult | undefined;
   const create = async (session: PortalSession) => {
     created = await createAndFindDraft(deps.client, session, values, now());
+    steps = runStepsFor(deps, variables, created);
     return created;
   };
 
@@ -87,6 +94,7 @@ export async function submitInvoice(deps: SubmissionDeps, variables: SubmissionV
     draft = made ? { ...made, signed: result?.signed ?? false } : undefined;
   }
   if (!draft) return undefined;
+  if (draft.signed) refreshList(deps, draft.date);
 
   if (draft.uuid !== "") {
     const html = await deps.fetchHtml(draft.uuid, draft.signed === true).catch(() => undefined);
@@ -95,14 +103,21 @@ export async function submitInvoice(deps: SubmissionDeps, variables: SubmissionV
   const title = outcomeTitle(draft);
   if (draft.html !== undefined) toast.success(title);
   else toast.warning(title + READ_BACK_FAILED_SUFFIX);
+  if (steps?.added && steps.customer) toast("Müşteri kaydedildi", { description: customerLabel(steps.customer) });
 
+  const outcome = { draft, values };
+  keepOutcome(outcome);
+  return outcome;
+}
+
+function runStepsFor(deps: SubmissionDeps, variables: SubmissionVariables, draft: CreatedDraft): PostCreateResult {
   const store = deps.getStore();
-  const result = runPostCreateSteps(
+  return runPostCreateSteps(
     {
       userCode: deps.account.key,
       isActive: true,
       draft,
-      form: values,
+      form: variables.values,
       pdfLanguage: variables.pdfLanguage,
       newId: store.newId,
       readRecords: () => {
@@ -113,11 +128,12 @@ export async function submitInvoice(deps: SubmissionDeps, variables: SubmissionV
     },
     deps.postCreate,
   );
-  if (result.added && result.customer) toast("Müşteri kaydedildi", { description: customerLabel(result.customer) });
+}
 
-  const outcome = { draft, values };
-  keepOutcome(outcome);
-  return outcome;
+function refreshList(deps: SubmissionDeps, date: string): void {
+  const forgetWeek = deps.postCreate.forgetWeek ?? ((code: string, day: string) => createWeekCache(code).forget(day));
+  forgetWeek(deps.account.key, date);
+  void deps.postCreate.invalidateQueries(["invoices", deps.account.key]);
 }
 
 // --- The editor's state that outlives one editor instance -------------------------------------------------
