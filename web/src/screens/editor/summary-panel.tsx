@@ -23,6 +23,7 @@ export const panelStyles = stylex.create({
   pdfLabel: { fontSize: ".8125rem", color: "var(--muted-foreground)" },
   buttons: { display: "flex", flexDirection: "column", gap: ".5rem" },
   full: { width: "100%" },
+  keyOnPrimary: { color: "inherit", borderColor: "color-mix(in srgb, currentColor 45%, transparent)" },
   spin: { animationName: "spin", animationDuration: "1s", animationIterationCount: "infinite", animationTimingFunction: "linear" },
 });
 
@@ -151,7 +152,7 @@ export function SummaryPanel({ values, warnings, rate, pdfLanguage, onPdfLanguag
         >
           {busy && !running.sign ? sending : (
             <>
-              Taslak oluştur <Kbd>{keys.draft}</Kbd>
+              Taslak oluştur <Kbd style={panelStyles.keyOnPrimary}>{keys.draft}</Kbd>
             </>
           )}
         </Button>
