@@ -26,7 +26,7 @@ import { focusFirstInvalid } from "./focus.ts";
 import { InvoiceHeaderSection } from "./header-section.tsx";
 import { ItemsSection } from "./items-section.tsx";
 import { shortcutModifier } from "./keys.ts";
-import { editorServices, useEditorStore, type EditorStore } from "./ports.ts";
+import { editorServices, PDF_FAILED_TEXT, useEditorStore, type EditorStore } from "./ports.ts";
 import { useCurrencyRate } from "./rate.tsx";
 import { RecipientSection } from "./recipient-section.tsx";
 import {
@@ -201,7 +201,7 @@ export function InvoiceEditor({ initial }: { initial: InvoiceForm }) {
       now: new Date(),
       ...(draft?.signed && draft.html ? { qrValue: extractQrValue(draft.html) ?? "" } : {}),
     });
-    void services.downloadInvoicePdf(model).catch(() => toast.error("PDF oluşturulamadı. Tekrar dene."));
+    void services.downloadInvoicePdf(model).catch(() => toast.error(PDF_FAILED_TEXT));
   };
 
   return (

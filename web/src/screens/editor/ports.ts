@@ -1,7 +1,9 @@
 // What the editor needs from modules built beside it, as small interfaces: the store (wired here), the
 // credentials guard, the SMS signing of the invoice detail and the own-PDF download, which the application
 // installs with `provideEditorServices`; tests install their own.
+import { toast } from "@korvane/ui";
 import type { ReactNode } from "react";
+import { showProgressToast, showSavedToast } from "../../invoice-files/toasts.tsx";
 import { getStore, setInvoiceDueDate, useStore, type StoreApi } from "../../store/index.ts";
 import type { PortalSession } from "../../portal/client.ts";
 import type { PdfModel } from "../../invoice/conversions.ts";
@@ -31,6 +33,22 @@ export interface EditorServices {
   downloadInvoicePdf(model: PdfModel): Promise<void>;
 }
 
+export const PDF_FAILED_TEXT = "PDF oluşturulamadı. Tekrar dene.";
+
+let pdfToastSerial = 0;
+
+/** The progress toast, the PDF module loaded on first use, then the saved toast or the failure in its place. */
+async function downloadOwnInvoicePdf(model: PdfModel): Promise<void> {
+  const id = `editor-pdf-${++pdfToastSerial}`;
+  showProgressToast("PDF hazırlanıyor…", id);
+  try {
+    const { downloadInvoicePDF } = await import("../../invoice-pdf/index.ts");
+    showSavedToast(id, "PDF kaydedildi", await downloadInvoicePDF(model));
+  } catch {
+    toast.error(PDF_FAILED_TEXT, { id });
+  }
+}
+
 function missing(name: string): never {
   throw new Error(`${name} is not provided to the invoice editor`);
 }
@@ -41,7 +59,7 @@ let services: EditorServices = {
   useRequireCredentials: () => missing("useRequireCredentials"),
   useSMSSigning: () => missing("useSMSSigning"),
   setInvoiceDueDate: (ettn, date) => setInvoiceDueDate(ettn, date),
-  downloadInvoicePdf: async () => missing("downloadInvoicePdf"),
+  downloadInvoicePdf: downloadOwnInvoicePdf,
 };
 
 export function provideEditorServices(next: Partial<EditorServices>): void {
