@@ -6,6 +6,7 @@ import type { ReactNode } from "react";
 import { showProgressToast, showSavedToast } from "../../invoice-files/toasts.tsx";
 import { getStore, setInvoiceDueDate, useStore, type StoreApi } from "../../store/index.ts";
 import type { PortalSession } from "../../portal/client.ts";
+import { GibRunner, useGibAccount } from "../../portal/runner.ts";
 import type { PdfModel } from "../../invoice/conversions.ts";
 
 /** The members of the application store that the editor reads and writes: the store's own interface. */
@@ -49,15 +50,27 @@ async function downloadOwnInvoicePdf(model: PdfModel): Promise<void> {
   }
 }
 
-function missing(name: string): never {
-  throw new Error(`${name} is not provided to the invoice editor`);
+// Until the guard and the SMS signing are installed: a plain check of the credentials, and a signing that
+// creates the draft on the active account and leaves it unsigned.
+function useCredentialsCheck(): () => boolean {
+  const store = useStore();
+  return () => store.hasCredentials;
+}
+
+function useUnsignedDrafts(): SmsSigning {
+  const account = useGibAccount(useStore());
+  return {
+    dialog: null,
+    sending: false,
+    sign: async (prepare) => ({ signed: false, value: (await GibRunner.run(account, prepare)).value }),
+  };
 }
 
 let services: EditorServices = {
   useStore,
   getStore,
-  useRequireCredentials: () => missing("useRequireCredentials"),
-  useSMSSigning: () => missing("useSMSSigning"),
+  useRequireCredentials: useCredentialsCheck,
+  useSMSSigning: useUnsignedDrafts,
   setInvoiceDueDate: (ettn, date) => setInvoiceDueDate(ettn, date),
   downloadInvoicePdf: downloadOwnInvoicePdf,
 };
