@@ -1,26 +1,17 @@
-// What the editor needs from modules built beside it, as small interfaces: the store (wired here), the
-// credentials guard, the SMS signing of the invoice detail and the own-PDF download, which the application
-// installs with `provideEditorServices`; tests install their own.
+// What the editor needs from modules built beside it, as small interfaces with the application's own as the
+// default: the store, the credentials guard, the SMS signing of the invoice detail and the own-PDF download.
+// Tests install their own with `provideEditorServices`.
 import { toast } from "@korvane/ui";
-import type { ReactNode } from "react";
+import { useRequireCredentials } from "../../guard/index.ts";
+import type { PdfModel } from "../../invoice/conversions.ts";
 import { showProgressToast, showSavedToast } from "../../invoice-files/toasts.tsx";
 import { getStore, setInvoiceDueDate, useStore, type StoreApi } from "../../store/index.ts";
-import type { PortalSession } from "../../portal/client.ts";
-import { GibRunner, useGibAccount } from "../../portal/runner.ts";
-import type { PdfModel } from "../../invoice/conversions.ts";
+import { useSMSSigning, type SmsSigning } from "../invoices/sms-signing.tsx";
+
+export type { SmsSigning };
 
 /** The members of the application store that the editor reads and writes: the store's own interface. */
 export type EditorStore = StoreApi;
-
-/** The SMS signing hook of the invoice detail: `sign` leases the portal session, runs `prepare` on it and, when
- *  it yields invoices to sign, asks for the SMS code. None when the component went away first. */
-export interface SmsSigning {
-  dialog: ReactNode;
-  sending: boolean;
-  sign<T>(
-    prepare: (session: PortalSession) => Promise<{ ettns: string[] | undefined; value: T }>,
-  ): Promise<{ signed: boolean; value: T } | undefined>;
-}
 
 export interface EditorServices {
   useStore(): EditorStore;
@@ -50,27 +41,11 @@ async function downloadOwnInvoicePdf(model: PdfModel): Promise<void> {
   }
 }
 
-// Until the guard and the SMS signing are installed: a plain check of the credentials, and a signing that
-// creates the draft on the active account and leaves it unsigned.
-function useCredentialsCheck(): () => boolean {
-  const store = useStore();
-  return () => store.hasCredentials;
-}
-
-function useUnsignedDrafts(): SmsSigning {
-  const account = useGibAccount(useStore());
-  return {
-    dialog: null,
-    sending: false,
-    sign: async (prepare) => ({ signed: false, value: (await GibRunner.run(account, prepare)).value }),
-  };
-}
-
 let services: EditorServices = {
   useStore,
   getStore,
-  useRequireCredentials: useCredentialsCheck,
-  useSMSSigning: useUnsignedDrafts,
+  useRequireCredentials,
+  useSMSSigning,
   setInvoiceDueDate: (ettn, date) => setInvoiceDueDate(ettn, date),
   downloadInvoicePdf: downloadOwnInvoicePdf,
 };

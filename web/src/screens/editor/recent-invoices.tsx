@@ -9,6 +9,7 @@ import { useEffect, useRef, useState } from "react";
 import { UNNAMED_CUSTOMER_TEXT } from "../../invoice/customers.ts";
 import { formatLongDate } from "../../invoice/dates.ts";
 import { periodRange, recentInvoiceRows, rowText } from "../../invoice/invoice-list.ts";
+import { CloseSessionButton } from "../../guard/index.ts";
 import { describeGibError } from "../../portal/catalog.ts";
 import type { PortalInvoiceRow } from "../../portal/commands.ts";
 import { cachedInvoiceRows, invoicesQuery, useGibAccount } from "../../portal/runner.ts";
@@ -119,6 +120,7 @@ export function RecentInvoices() {
             {described.detail ? ` ${described.detail}` : ""}
           </p>
           <div {...sx(styles.side)}>
+            {described.action === "close-session" && <CloseSessionButton error={error} onRetry={refetch} />}
             {described.action === "settings" && (
               <Button variant="link" onClick={() => void navigate({ to: "/ayarlar" } as never)}>
                 Ayarlar’a git
