@@ -1,9 +1,9 @@
-// What the application hands the MCP bridge: its router and the editor's post-create steps.
+// What the application hands the MCP bridge: its router.
 import type { McpContextDeps } from "./context";
 
 export type McpBridgeHostParts = Pick<
   McpContextDeps,
-  "runPostCreateSteps" | "navigate"
+  "navigate"
 >;
 
 export type McpBridgeHost = Partial<McpBridgeHostParts>;

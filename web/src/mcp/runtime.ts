@@ -7,6 +7,7 @@ import { portalClient } from "../portal/portal-client";
 import { importRuns } from "../import-run/registry";
 import { downloadEarsivDocument, downloadOwnPDF } from "../invoice-files/documents";
 import { getTcmbRates } from "../rates/tcmb";
+import { runPostCreateSteps } from "../screens/editor/post-create";
 import { getInvoiceDueDate, setInvoiceDueDate } from "../store";
 import { createMcpToolContext, type McpContextDeps, type McpContextInput, type McpNotices, type McpStoreAccess } from "./context";
 import type { McpToolContext } from "./context-types";
@@ -14,10 +15,6 @@ import type { McpBridgeHostParts } from "./host";
 
 export { mcpToolList, runMcpTool } from "./mcp-tools";
 
-const NOT_AVAILABLE_TEXT = "Bu işlem Korvane’ın bu sürümünde yok.";
-const missing = (): never => {
-  throw new Error(NOT_AVAILABLE_TEXT);
-};
 
 export interface RuntimeParts extends Partial<McpBridgeHostParts> {
   queryClient: QueryClient;
@@ -37,7 +34,7 @@ export function buildToolContext(parts: RuntimeParts, input: McpContextInput): M
     setInvoiceDueDate: (ettn, date) => setInvoiceDueDate(ettn, date),
     downloadOwnPDF,
     downloadEarsivDocument,
-    runPostCreateSteps: parts.runPostCreateSteps ?? missing,
+    runPostCreateSteps,
     navigate: parts.navigate ?? (() => {}),
     queryClient: parts.queryClient,
     liveStore: parts.liveStore,
