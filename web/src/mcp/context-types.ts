@@ -76,6 +76,8 @@ export interface McpToolContext {
   client: ToolClient;
   companies(): CompanyRow[];
   company(): ToolCompany;
+  /** Logs the company in afresh (an open session is ended first), so a finished call proves the stored login. */
+  checkLogin(signal: AbortSignal): Promise<void>;
   forCompany(text: string): McpToolContext | "ambiguous" | null;
   currencyRate(code: string, date: Date): Promise<number | undefined>;
   download(request: ToolDownloadRequest): Promise<{ name: string; path: string }>;

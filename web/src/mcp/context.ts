@@ -235,6 +235,12 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
       const { rates } = await deps.getTcmbRates(date);
       return rates[code];
     },
+    // A session lingers after every job and a job on an open session sends nothing to the portal,
+    // so the open session is ended first and the empty job logs in with the credentials as they are now.
+    async checkLogin(signal) {
+      await deps.runner.close();
+      await deps.runner.run(account, async () => {}, { signal });
+    },
     download,
     forceLogout: () => deps.runner.forceClose(account),
     gib: (job, signal, options) => deps.runner.run(account, (session) => job(session), { ...options, signal }),

@@ -1,5 +1,5 @@
 // A tool context over plain records, for tests of the framework and of tools.
-import type { Customer, Entity } from "../records";
+import type { CompanyInfo, Customer, Entity, GibIdentity, Service } from "../records";
 import { BLANK_COMPANY_INFO } from "../records";
 import type { McpToolContext } from "./context-types";
 import { createToolState, type ToolState } from "./state";
@@ -9,6 +9,9 @@ export interface TestCompany {
   name: string;
   taxID?: string;
   customers?: Customer[];
+  services?: Service[];
+  companyInfo?: Partial<CompanyInfo>;
+  gibIdentity?: GibIdentity;
   hasCredentials?: boolean;
 }
 
@@ -22,12 +25,13 @@ export function testContext(
     client: {} as McpToolContext["client"],
     companies: () => [],
     company: () => ({
-      companyInfo: { ...BLANK_COMPANY_INFO, taxID: company.taxID ?? "" },
+      companyInfo: { ...BLANK_COMPANY_INFO, taxID: company.taxID ?? "", ...company.companyInfo },
       customers: company.customers ?? [],
+      ...(company.gibIdentity ? { gibIdentity: company.gibIdentity } : {}),
       hasCredentials: company.hasCredentials ?? true,
       id: company.id,
       name: company.name,
-      services: [],
+      services: company.services ?? [],
     }),
     forCompany(text) {
       const byId = companies.find((c) => c.id === text);
@@ -38,6 +42,7 @@ export function testContext(
       if (matches.length > 1) return "ambiguous";
       return matches[0] ? build(matches[0]) : null;
     },
+    checkLogin: async () => Promise.reject(new Error("no portal")),
     currencyRate: async () => undefined,
     download: async () => ({ name: "", path: "" }),
     forceLogout: async () => {},
