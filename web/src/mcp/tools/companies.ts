@@ -1,5 +1,6 @@
 // The companies set up in the application and the details the application's own PDF prints.
 import { findDuplicateTaxId, duplicateTaxIdText, identityMismatchWarning } from "../../accounts/accounts";
+import { isPhonePrefixOnly } from "../../invoice/phone";
 import type { CompanyInfo } from "../../records";
 import { defineTool, toolError, toolResult } from "../framework";
 import { z } from "../zod";
@@ -88,12 +89,13 @@ export const updateCompanyDetails = defineTool({
     for (const { key, kind } of [...COMPANY_DETAIL_FIELDS, ...BANK_DETAIL_FIELDS]) {
       const given = args[key];
       if (given === undefined) continue;
-      const stored = given.trim() === "" ? "" : normalizeCompanyField(kind, given);
-      // A text whose stored form comes out empty (a phone of letters) is checked as given, so it
-      // cannot clear the field by accident.
+      const normalized = given.trim() === "" ? "" : normalizeCompanyField(kind, given);
+      // A text whose stored form says nothing (a phone of letters comes out as "+90") is checked as
+      // given, so that bad input cannot clear the field unnoticed.
+      const empty = normalized === "" || (kind === "phone" && isPhonePrefixOnly(normalized));
+      const stored = empty ? "" : normalized;
       const problem =
-        validateCompanyField(kind, stored) ??
-        (stored === "" && given.trim() !== "" ? validateCompanyField(kind, given) : undefined);
+        validateCompanyField(kind, stored) ?? (empty && given.trim() !== "" ? validateCompanyField(kind, given) : undefined);
       if (problem !== undefined) fields[key] = problem;
       else {
         taken[key] = stored;
