@@ -84,6 +84,8 @@ export interface McpToolContext {
   forceLogout(): Promise<void>;
   gib<T>(job: (session: PortalSession) => Promise<T>, signal: AbortSignal, options?: GibJobOptions): Promise<T>;
   imports: ImportRunRegistry;
+  /** The due date stored for an invoice the application created (DD/MM/YYYY), if any. */
+  invoiceDueDate(ettn: string): string | undefined;
   lease(signal: AbortSignal): Promise<ToolLease>;
   newId(): string;
   now(): Date;

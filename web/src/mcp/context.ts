@@ -245,6 +245,7 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
     forceLogout: () => deps.runner.forceClose(account),
     gib: (job, signal, options) => deps.runner.run(account, (session) => job(session), { ...options, signal }),
     imports: deps.imports,
+    invoiceDueDate: (ettn) => deps.getInvoiceDueDate(ettn),
     lease: (signal) => deps.runner.lease(account, { signal }),
     newId: () => crypto.randomUUID(),
     now: () => new Date(),

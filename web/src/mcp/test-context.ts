@@ -48,6 +48,7 @@ export function testContext(
     forceLogout: async () => {},
     gib: async () => Promise.reject(new Error("no portal")),
     imports: {},
+    invoiceDueDate: () => undefined,
     lease: async () => Promise.reject(new Error("no portal")),
     newId: () => "id",
     now: () => new Date(2026, 0, 15, 12),

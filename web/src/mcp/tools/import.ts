@@ -164,7 +164,11 @@ export const applyGibImport = defineTool({
       customers: candidates.customers.filter((c) => customerKeys.includes(c.key)),
       services: candidates.services.filter((c) => serviceKeys.includes(c.key)),
     };
-    const options = { newId: () => context.newId(), now: context.now() };
+    const options = {
+      newId: () => context.newId(),
+      dueDateOf: (ettn: string) => context.invoiceDueDate(ettn),
+      now: context.now(),
+    };
     const merged = applyImportSelection({ customers: company.customers, services: company.services }, chosen, options);
     const customers = merged.customers.length - company.customers.length;
     const services = merged.services.length - company.services.length;

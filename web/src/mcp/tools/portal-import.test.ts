@@ -306,13 +306,14 @@ describe("scan_gib_import and apply_gib_import", () => {
     expect(bodyOf(result).error.code).toBe("session-locked");
   });
 
-  it("saves the chosen new records once, skips saved ones and ends the run", async () => {
+  it("saves the chosen new records once with their defaults, skips saved ones and ends the run", async () => {
     const invoices = [
       signed("e1", "Yeni Müşteri", VKN, [["Kurulum", 500], ["Bakım", 100]]),
       signed("e2", "Eski Müşteri", "1234567816", [["Eğitim", 900]]),
     ];
     const runs = fakeRuns(async () => invoices);
-    const { context, live } = setup(runs);
+    const invoiceDueDate = (ettn: string) => (ettn === "e1" ? "15/06/2026" : undefined);
+    const { context, live } = setup(runs, { overrides: { invoiceDueDate } });
     const first = bodyOf((await runMcpTool(context, "scan_gib_import", {}, signal)).result);
     expect(first.customers.map((c: { name: string; saved: boolean }) => [c.name, c.saved])).toEqual([
       ["Yeni Müşteri", false],
@@ -332,6 +333,8 @@ describe("scan_gib_import and apply_gib_import", () => {
     expect(bodyOf(result)).toMatchObject({ customers: 1, services: 2, message: "1 müşteri ve 2 hizmet kaydedildi." });
     expect(activity.result).toBe("1 müşteri, 2 hizmet");
     expect(live.customers.map((c) => c.title)).toEqual(["Eski Müşteri", "Yeni Müşteri"]);
+    // The due date stored for the newest invoice teaches the new customer its due days.
+    expect(live.customers[1]).toMatchObject({ dueDays: 10, currency: "TRY", invoiceType: "SATIS" });
     expect(live.services.map((s) => s.name).sort()).toEqual(["Bakım", "Eğitim", "Kurulum"]);
     expect(runs.current()).toBeNull();
 
