@@ -355,3 +355,18 @@ describe("scan_gib_import and apply_gib_import", () => {
     });
   });
 });
+
+describe("portal tool limits", () => {
+  it.each([
+    ["lookup_taxpayer", 20, { taxIDOrTRID: "2222222222" }],
+    ["close_gib_session", 3, {}],
+  ])("%s lets %i calls a minute through", async (tool, max, args) => {
+    const { context } = fakeCompany({ id: "c1", name: "Acme" }, { actionsAllowed: true });
+    for (let i = 0; i < max; i++) {
+      const { result } = await runMcpTool(context, tool, args, signal);
+      expect(bodyOf(result).error?.code).not.toBe("rate-limit");
+    }
+    const { result } = await runMcpTool(context, tool, args, signal);
+    expect(bodyOf(result).error).toMatchObject({ code: "rate-limit", retryAfterSeconds: 60 });
+  });
+});
