@@ -6,6 +6,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { defaultTaxpayers } from "../portal/simulator.mjs";
 import { bulletinXml } from "../portal/tcmb.mjs";
 import { screenshotOnFailure, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
 import { invokeFromPage } from "./webdriver.mjs";
@@ -84,7 +85,11 @@ async function call(name, args = {}) {
 const portalRequests = () => sims.portal.state.requests.length;
 
 before(async () => {
-  sims = await startSimulators({ portal: { lockSessions: true }, tcmb: { bulletins } });
+  const taxpayers = {
+    ...defaultTaxpayers(),
+    "1234567808": { unvan: "İTHALAT ANONİM ŞİRKETİ", adi: "", soyadi: "", vergiDairesi: "KADIKÖY" },
+  };
+  sims = await startSimulators({ portal: { lockSessions: true, taxpayers }, tcmb: { bulletins } });
   const monthAgo = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 20);
   const day = `${pad(monthAgo.getDate())}/${pad(monthAgo.getMonth() + 1)}/${monthAgo.getFullYear()}`;
   sims.portal.addInvoice(USER, signedInvoice(day, "İTHALAT ANONİM ŞİRKETİ", "1234567808", "Yazılım danışmanlığı"));
@@ -150,7 +155,7 @@ test("check_gib_connection proves the login, and a wrong password fails right af
   const good = await call("check_gib_connection");
   assert.equal(good.body.message, "GİB bağlantısı çalışıyor.", JSON.stringify(good.body));
   const lookup = await call("lookup_taxpayer", { taxIDOrTRID: "1234567808" });
-  assert.equal(lookup.isError, false, JSON.stringify(lookup.body));
+  assert.equal(lookup.body.title, "İTHALAT ANONİM ŞİRKETİ", JSON.stringify(lookup.body));
   // The session of that job lingers; the portal now refuses the stored password.
   sims.portal.account(USER).password = "changed";
   try {
