@@ -3,10 +3,11 @@
 import type { PortalSession } from "../portal/client";
 import type { PortalCommands, PortalInvoiceRow } from "../portal/commands";
 import type { CompanyInfo, Customer, GibIdentity, InvoiceForm, Service } from "../records";
+import type { ImportRunRegistry } from "../import-run/registry";
 import type { ToolState } from "./state";
 
 /** The application's import run registry, which the import tools drive together with the screens. */
-export type ImportRunRegistry = object;
+export type { ImportRunRegistry } from "../import-run/registry";
 
 export type { ToolState } from "./state";
 

@@ -2,6 +2,7 @@
 // and turns the tools' action events into notices for the user.
 import type { QueryClient } from "@tanstack/react-query";
 import { companyAccounts, resolveCompany } from "../accounts/accounts";
+import { testGibConnection } from "../import-run/portal-calls";
 import { customerDisplayName, customerPdfLanguage } from "../invoice/customers";
 import { fromPortalDetail } from "../invoice/conversions";
 import type { PortalClient } from "../portal/client";
@@ -235,12 +236,7 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
       const { rates } = await deps.getTcmbRates(date);
       return rates[code];
     },
-    // A session lingers after every job and a job on an open session sends nothing to the portal,
-    // so the open session is ended first and the empty job logs in with the credentials as they are now.
-    async checkLogin(signal) {
-      await deps.runner.close();
-      await deps.runner.run(account, async () => {}, { signal });
-    },
+    checkLogin: (signal) => testGibConnection(deps.runner, account, signal),
     download,
     forceLogout: () => deps.runner.forceClose(account),
     gib: (job, signal, options) => deps.runner.run(account, (session) => job(session), { ...options, signal }),

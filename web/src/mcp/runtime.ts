@@ -5,6 +5,7 @@ import { toast } from "sonner";
 import { GibRunner, invoiceDetailQuery, invoiceHtmlQuery } from "../portal/runner";
 import { portalClient } from "../portal/portal-client";
 import { getTcmbRates } from "../rates/tcmb";
+import { importRuns } from "../import-run/registry";
 import { getInvoiceDueDate } from "../store";
 import { createMcpToolContext, type McpContextDeps, type McpContextInput, type McpNotices, type McpStoreAccess } from "./context";
 import type { McpToolContext } from "./context-types";
@@ -30,7 +31,7 @@ export function buildToolContext(parts: RuntimeParts, input: McpContextInput): M
     invoiceDetailQuery,
     invoiceHtmlQuery,
     notices: toast as unknown as McpNotices,
-    imports: parts.imports ?? {},
+    imports: parts.imports ?? importRuns,
     getInvoiceDueDate: (ettn) => getInvoiceDueDate(ettn),
     downloadOwnPDF: parts.downloadOwnPDF ?? missing,
     downloadEarsivDocument: parts.downloadEarsivDocument ?? missing,

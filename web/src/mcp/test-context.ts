@@ -1,6 +1,7 @@
 // A tool context over plain records, for tests of the framework and of tools.
 import type { CompanyInfo, Customer, Entity, GibIdentity, Service } from "../records";
 import { BLANK_COMPANY_INFO } from "../records";
+import { createImportRunRegistry } from "../import-run/registry";
 import type { McpToolContext } from "./context-types";
 import { createToolState, type ToolState } from "./state";
 
@@ -47,7 +48,7 @@ export function testContext(
     download: async () => ({ name: "", path: "" }),
     forceLogout: async () => {},
     gib: async () => Promise.reject(new Error("no portal")),
-    imports: {},
+    imports: createImportRunRegistry(),
     invoiceDueDate: () => undefined,
     lease: async () => Promise.reject(new Error("no portal")),
     newId: () => "id",

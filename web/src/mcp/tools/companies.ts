@@ -9,7 +9,7 @@ import {
   COMPANY_DETAIL_FIELDS,
   normalizeCompanyField,
   validateCompanyField,
-} from "./company-field-rules";
+} from "../../company-fields/fields";
 
 export function companyDetailsView(info: CompanyInfo): Record<string, unknown> {
   const { logo, pdfStyle, ...details } = info;

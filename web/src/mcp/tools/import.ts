@@ -7,7 +7,7 @@ import type { McpToolContext } from "../context-types";
 import { defineTool, toolError, toolResult } from "../framework";
 import type { ImportScan } from "../state";
 import { z } from "../zod";
-import type { ImportRun, ImportRuns } from "./import-runs";
+import type { ImportRun, ImportRunRegistry } from "../../import-run/registry";
 
 /** How long one scan_gib_import call waits for the running scan. */
 export const SCAN_WAIT_MS = 30_000;
@@ -24,8 +24,6 @@ export const IMPORT_TEXTS = {
   otherCompany: "Bu tarama başka bir şirketin. Seçili şirket için scan_gib_import ile tara.",
 } as const;
 
-const runsOf = (context: McpToolContext) => context.imports as ImportRuns;
-
 // The scan's portal calls go through the company's queue as background jobs, so the screens and
 // other tool calls are served first.
 function importApi(context: McpToolContext): ImportAccountApi {
@@ -39,7 +37,7 @@ function importApi(context: McpToolContext): ImportAccountApi {
   };
 }
 
-function waitForScan(runs: ImportRuns, signal: AbortSignal): Promise<void> {
+function waitForScan(runs: ImportRunRegistry, signal: AbortSignal): Promise<void> {
   return new Promise((resolve) => {
     const timer = setTimeout(done, SCAN_WAIT_MS);
     function done() {
@@ -87,7 +85,7 @@ export const scanGibImport = defineTool({
   async run(context, args, signal) {
     const period = (args.period ?? DEFAULT_IMPORT_PERIOD) as ImportRun["period"];
     const companyId = context.company().id;
-    const runs = runsOf(context);
+    const runs = context.imports;
     const current = runs.current();
     const matches = current !== null && current.companyId === companyId && current.period === period;
     if (current && !matches && current.status === "scanning") {
@@ -180,7 +178,7 @@ export const applyGibImport = defineTool({
       const fresh = chosen.services.filter((c) => !current.some((s) => sameNameTurkish(s.name, c.service.name)));
       return applyImportSelection({ customers: [], services: current }, { customers: [], services: fresh }, options).services;
     });
-    runsOf(context).cancel(scan.id);
+    context.imports.cancel(scan.id);
     return toolResult(
       { customers, message: `${customers} müşteri ve ${services} hizmet kaydedildi.`, services },
       `${customers} müşteri, ${services} hizmet`,

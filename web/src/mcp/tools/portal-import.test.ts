@@ -10,7 +10,7 @@ import type { McpToolContext } from "../context-types";
 import { runMcpTool } from "../mcp-tools";
 import { createToolState } from "../state";
 import { bodyOf, customer, fakeCompany, service } from "./fake-company";
-import type { ImportRun, ImportRuns } from "./import-runs";
+import { createImportRunRegistry, type ImportRun, type ImportRunRegistry } from "../../import-run/registry";
 
 const signal = new AbortController().signal;
 const VKN = "1234567808";
@@ -173,7 +173,7 @@ function fakeRuns(scan: (api: ImportAccountApi, attempt: number) => Promise<Scan
       (error: unknown) => void (held === owner && (owner.run = { ...owner.run, status: "failed", error })),
     );
   };
-  const runs: ImportRuns & { starts: string[]; set(change: Partial<ImportRun>): void } = {
+  const runs: ImportRunRegistry & { starts: string[]; set(change: Partial<ImportRun>): void } = {
     starts,
     set: (change) => void (held && (held.run = { ...held.run, ...change })),
     start(companyId, period, api) {
@@ -196,6 +196,7 @@ function fakeRuns(scan: (api: ImportAccountApi, attempt: number) => Promise<Scan
       if (held && (runId === undefined || runId === held.run.id)) held = null;
     },
     settled: () => held?.ended ?? Promise.resolve(),
+    subscribe: () => () => {},
   };
   return runs;
 }
@@ -223,7 +224,7 @@ describe("scan_gib_import and apply_gib_import", () => {
     { active: true, gibLogin: "ready" as const, id: "c1", legalName: "", name: "Acme", taxID: "" },
     { active: false, gibLogin: "ready" as const, id: "c2", legalName: "", name: "Beta", taxID: "" },
   ];
-  function setup(runs: ImportRuns, options: { actionsAllowed?: boolean; overrides?: Partial<McpToolContext> } = {}) {
+  function setup(runs: ImportRunRegistry, options: { actionsAllowed?: boolean; overrides?: Partial<McpToolContext> } = {}) {
     const state = createToolState();
     return fakeCompany(
       { id: "c1", name: "Acme", customers: [customer({ id: "k1", title: "Eski Müşteri", taxIDOrTRID: "1234567816" })], services: [service({ id: "s1", name: "Bakım" })] },
@@ -237,6 +238,21 @@ describe("scan_gib_import and apply_gib_import", () => {
     const { result, activity } = await runMcpTool(context, "scan_gib_import", { period: "3-ay" }, signal);
     expect(bodyOf(result)).toMatchObject({ status: "done", customers: [], services: [], invoices: 0, period: "3-ay" });
     expect(activity).toMatchObject({ result: "0 müşteri, 0 hizmet bulundu", summary: "Son 3 ay" });
+  });
+
+  it("with the application's registry, a company without signed invoices gets an empty result", async () => {
+    const weeks: unknown[] = [];
+    const gib: McpToolContext["gib"] = async (job, _signal, options) => {
+      weeks.push(options);
+      return job({} as never);
+    };
+    const client = { getDrafts: async () => [], getInvoiceDetail: async () => ({}) } as unknown as McpToolContext["client"];
+    const runs = createImportRunRegistry({ scan: { pace: { burst: 50, burstPauseMs: 0, gapMs: 0, jitterMs: 0 } } });
+    const { context } = setup(runs, { overrides: { gib, client } });
+    const { result } = await runMcpTool(context, "scan_gib_import", { period: "3-ay" }, signal);
+    expect(bodyOf(result)).toMatchObject({ status: "done", customers: [], services: [], invoices: 0 });
+    expect(weeks.length).toBeGreaterThan(10);
+    expect(weeks.every((options) => (options as { background?: boolean }).background === true)).toBe(true);
   });
 
   it("answers scanning while the scan runs, with the wait of a portal rate limit", async () => {
