@@ -1,9 +1,34 @@
 // Every agent tool definition.
 import type { WrappedTool } from "../framework";
+import { getCompanyDetails, listCompanies, updateCompanyDetails } from "./companies";
+import { createCustomer, deleteCustomer, getCustomer, updateCustomer } from "./customers";
 import { getExchangeRate } from "./get-exchange-rate";
+import { applyGibImport, scanGibImport } from "./import";
 import { listCustomers } from "./list-customers";
+import { checkGibConnection, closeGibSession, lookupTaxpayer } from "./portal";
+import { createService, deleteService, getService, listServices, updateService } from "./services";
 
-export const TOOL_DEFINITIONS: readonly WrappedTool[] = [listCustomers, getExchangeRate];
+export const TOOL_DEFINITIONS: readonly WrappedTool[] = [
+  listCustomers,
+  getExchangeRate,
+  getCustomer,
+  createCustomer,
+  updateCustomer,
+  deleteCustomer,
+  listServices,
+  getService,
+  createService,
+  updateService,
+  deleteService,
+  listCompanies,
+  getCompanyDetails,
+  updateCompanyDetails,
+  checkGibConnection,
+  lookupTaxpayer,
+  closeGibSession,
+  scanGibImport,
+  applyGibImport,
+];
 
 // Titled tools whose definitions are still being written; the list leaves them out until they exist.
 export const UNBUILT_TOOLS: ReadonlySet<string> = new Set([
@@ -15,21 +40,4 @@ export const UNBUILT_TOOLS: ReadonlySet<string> = new Set([
   "request_signing_sms",
   "sign_invoices",
   "delete_draft",
-  "get_customer",
-  "create_customer",
-  "update_customer",
-  "delete_customer",
-  "list_services",
-  "get_service",
-  "create_service",
-  "update_service",
-  "delete_service",
-  "list_companies",
-  "get_company_details",
-  "update_company_details",
-  "check_gib_connection",
-  "lookup_taxpayer",
-  "close_gib_session",
-  "scan_gib_import",
-  "apply_gib_import",
 ]);
