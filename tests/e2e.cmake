@@ -43,6 +43,7 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   korvane_e2e_simulator_test(e2e_editor editor.e2e.mjs TIMEOUT 240 LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_frame_portal frame_portal.e2e.mjs LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_settings settings.e2e.mjs TIMEOUT 300)
+  korvane_e2e_simulator_test(e2e_mcp_records mcp-records.e2e.mjs TIMEOUT 300)
 
   # The window frame: routes, the native side's navigation, passwords and the keyring at quit and
   # start. It presses Ctrl+Q into the window.
