@@ -54,13 +54,13 @@ export function readStatus(value: unknown): ScreenStatus {
   };
 }
 
-function list(value: unknown, what: string): Row[] {
-  if (!Array.isArray(value)) throw new Error(`${what}: beklenmeyen yanıt`);
+function list(value: unknown): Row[] {
+  if (!Array.isArray(value)) throw new Error("Korvane’dan beklenmeyen bir yanıt geldi.");
   return value.filter(isRow);
 }
 
 export function readAgents(value: unknown): AgentStatus[] {
-  return list(value, "mcp_agents").map((a) => ({
+  return list(value).map((a) => ({
     id: text(a.id),
     name: text(a.name),
     installed: a.installed === true,
@@ -71,7 +71,7 @@ export function readAgents(value: unknown): AgentStatus[] {
 }
 
 export function readResults(value: unknown): AgentResult[] {
-  return list(value, "mcp_agents").map((r) => ({
+  return list(value).map((r) => ({
     id: text(r.id),
     success: r.success === true,
     path: text(r.path),

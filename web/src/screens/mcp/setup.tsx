@@ -170,9 +170,7 @@ export function SetupSection({ status }: { status: ScreenStatus | undefined }) {
             <Button
               variant="outline"
               disabled={!bridge.canAdd}
-              onClick={() =>
-                bridge.path !== undefined && void copyText(claudeAddCommand(bridge.path), "Komut kopyalandı. Terminalde çalıştır.")
-              }
+              onClick={() => void copyText(claudeAddCommand(snippetPath), "Komut kopyalandı. Terminalde çalıştır.")}
             >
               Komutu kopyala
             </Button>
