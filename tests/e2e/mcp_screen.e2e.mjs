@@ -5,18 +5,11 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
+import { sleep, waitFor, waitForFrame } from "./frame.mjs";
 import { screenshotOnFailure } from "./sim.mjs";
 import { invokeFromPage, startSession } from "./webdriver.mjs";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function until(what, check, timeoutMs = 15000) {
-  for (let waited = 0; ; waited += 100) {
-    const value = await check();
-    if (value) return value;
-    if (waited >= timeoutMs) assert.fail(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
+const until = (what, check, timeoutMs) => waitFor(check, what, timeoutMs);
 
 const HOSTILE = `<img src=x onerror="window.__korvanePwned=1">`;
 const CURSOR_OLD = `{\n  // the user's own server stays\n  "mcpServers": {\n    "other": { "command": "/usr/bin/other" }\n  }\n}\n`;
@@ -42,8 +35,7 @@ before(async () => {
   home = session.home;
   mkdirSync(join(home, ".cursor"), { recursive: true });
   writeFileSync(join(home, ".cursor/mcp.json"), CURSOR_OLD);
-  // The first screen shows once the store has loaded.
-  await session.waitForElement("[data-slot=screen-header] h1", 20000);
+  await waitForFrame(session);
   // The log as an earlier run left it: the store reads it when the page starts.
   await session.execute(`localStorage.setItem("korvane-mcp-activity", arguments[0]); location.replace("/mcp");`, [
     JSON.stringify(activityRows()),
