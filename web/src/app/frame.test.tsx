@@ -73,10 +73,10 @@ describe("routes", () => {
   });
 
   it("says plainly that a screen is not there yet", async () => {
-    // The MCP screen comes with the MCP module.
-    await renderFrame("/mcp");
+    // The editor comes with the invoice editor's module.
+    await renderFrame("/yeni");
     expect(await screen.findByText("Bu ekran henüz hazır değil")).toBeTruthy();
-    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("MCP");
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Yeni fatura");
   });
 });
 

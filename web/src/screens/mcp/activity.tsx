@@ -28,24 +28,22 @@ function EntryInput({ input, expanded, onToggle }: { input: string; expanded: bo
 function EntryRow({ entry, expanded, onToggle }: { entry: ActivityEntry; expanded: boolean; onToggle: () => void }) {
   const context = [entry.company, entry.summary].filter((part) => part !== undefined && part !== "").join(" · ");
   return (
-    <div data-slot="activity-entry">
-      <SettingsRow fill align="top">
-        <div {...sx(styles.stack)}>
-          <div {...sx(styles.line)}>
-            <span>{toolTitle(entry.tool)}</span>
-            <code {...sx(styles.code)}>{entry.tool}</code>
-            <time dateTime={entry.at} {...sx(styles.small)}>
-              {formatEntryTime(entry.at)}
-            </time>
-          </div>
-          {context !== "" && <span {...sx(styles.small)}>{context}</span>}
-          <span data-slot="activity-result" {...sx(styles.small, !entry.ok && styles.error)}>
-            {entry.result}
-          </span>
-          {entry.input !== undefined && <EntryInput input={entry.input} expanded={expanded} onToggle={onToggle} />}
+    <SettingsRow fill align="top">
+      <div data-slot="activity-entry" {...sx(styles.stack)}>
+        <div {...sx(styles.line)}>
+          <span>{toolTitle(entry.tool)}</span>
+          <code {...sx(styles.code)}>{entry.tool}</code>
+          <time dateTime={entry.at} {...sx(styles.small)}>
+            {formatEntryTime(entry.at)}
+          </time>
         </div>
-      </SettingsRow>
-    </div>
+        {context !== "" && <span {...sx(styles.small)}>{context}</span>}
+        <span data-slot="activity-result" {...sx(styles.small, !entry.ok && styles.error)}>
+          {entry.result}
+        </span>
+        {entry.input !== undefined && <EntryInput input={entry.input} expanded={expanded} onToggle={onToggle} />}
+      </div>
+    </SettingsRow>
   );
 }
 
