@@ -36,6 +36,7 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   endfunction()
 
   korvane_e2e_simulator_test(e2e_simulator_build simulator_build.e2e.mjs)
+  korvane_e2e_simulator_test(e2e_editor editor.e2e.mjs TIMEOUT 240 LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_frame_portal frame_portal.e2e.mjs LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_settings settings.e2e.mjs TIMEOUT 300)
 
