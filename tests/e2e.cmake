@@ -53,6 +53,15 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
     TIMEOUT 240
     RESOURCE_LOCK display-focus
     ENVIRONMENT "${e2e_env}")
+
+  # The MCP screen: agent set-up writing configuration files in the session's home, the activity
+  # log's pages, agent input shown as text. It clicks into the window.
+  add_test(NAME e2e_mcp_screen COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/e2e/mcp_screen.e2e.mjs")
+  set_tests_properties(e2e_mcp_screen PROPERTIES
+    LABELS gui
+    TIMEOUT 120
+    RESOURCE_LOCK display-focus
+    ENVIRONMENT "${e2e_env}")
 elseif(TARGET Korvane)
   message(STATUS "WebKitWebDriver not found: the end-to-end tests are left out")
 endif()
