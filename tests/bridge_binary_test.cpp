@@ -175,12 +175,15 @@ TEST(BridgeBinary, AnswersEveryKindOfLine) {
     EXPECT_EQ(server.requests().size(), 8u);
 }
 
+// "slow" is answered after a minute, anything else at once.
+Answer slow_or_quick(const Request& request) {
+    if (method_of(request) == "slow") return Answer{bridge_test::http_answer(200, R"({"result":"late"})"), 60s};
+    return Answer{bridge_test::http_answer(200, R"({"result":"quick"})")};
+}
+
 TEST(BridgeBinary, CancelledSlowRequestWritesNoLine) {
     TempDir dir;
-    FakeServer server([](const Request& request) {
-        if (method_of(request) == "slow") return Answer{bridge_test::http_answer(200, R"({"result":"late"})"), 60s};
-        return Answer{bridge_test::http_answer(200, R"({"result":"quick"})")};
-    });
+    FakeServer server(slow_or_quick);
     bridge_test::write_file(dir.path / "mcp.json", bridge_test::state_json(std::to_string(server.port())));
 
     BridgeProcess bridge(install_bridge(dir.path), dir.path);
@@ -198,10 +201,7 @@ TEST(BridgeBinary, CancelledSlowRequestWritesNoLine) {
 // the requests after it.
 TEST(BridgeBinary, AReusedWorkerLeavesRequestsIndependent) {
     TempDir dir;
-    FakeServer server([](const Request& request) {
-        if (method_of(request) == "slow") return Answer{bridge_test::http_answer(200, R"({"result":"late"})"), 60s};
-        return Answer{bridge_test::http_answer(200, R"({"result":"quick"})")};
-    });
+    FakeServer server(slow_or_quick);
     bridge_test::write_file(dir.path / "mcp.json", bridge_test::state_json(std::to_string(server.port())));
 
     BridgeProcess bridge(install_bridge(dir.path), dir.path);

@@ -94,6 +94,15 @@ function windowShown(pid) {
   return result.status === 0 && result.stdout.trim() !== "";
 }
 
+// Milliseconds from started until the program's window is mapped.
+async function untilShown(child, started, what) {
+  for (const deadline = started + 20000; nowMs() < deadline; await sleep(2)) {
+    if (windowShown(child.pid)) return nowMs() - started;
+    if (child.exitCode !== null) throw new Error(`${what} ended with ${child.exitCode}`);
+  }
+  throw new Error(`no window of ${what} within 20 s`);
+}
+
 async function stopProgram(child) {
   const pids = [child.pid, ...descendantsOf(child.pid)];
   child.kill("SIGTERM");
@@ -123,16 +132,8 @@ async function normalStart() {
   env.DBUS_SESSION_BUS_ADDRESS = bus.address;
   const started = nowMs();
   const child = spawn(binary, [], { env, stdio: "ignore" });
-  let shownMs = null;
   try {
-    for (const deadline = started + 20000; nowMs() < deadline; await sleep(2)) {
-      if (windowShown(child.pid)) {
-        shownMs = nowMs() - started;
-        break;
-      }
-      if (child.exitCode !== null) throw new Error(`Korvane ended with ${child.exitCode}`);
-    }
-    if (shownMs === null) throw new Error("no window within 20 s");
+    const shownMs = await untilShown(child, started, "Korvane");
     await sleep(settleMs);
     return { shownMs, memory: memory(child.pid) };
   } finally {
@@ -155,16 +156,8 @@ async function bareStart() {
     const match = /paint ([\d.]+)/.exec(String(chunk));
     if (match) paintEpoch = Number(match[1]);
   });
-  let shownMs = null;
   try {
-    for (const deadline = started + 20000; nowMs() < deadline; await sleep(2)) {
-      if (windowShown(child.pid)) {
-        shownMs = nowMs() - started;
-        break;
-      }
-      if (child.exitCode !== null) throw new Error(`the bare window ended with ${child.exitCode}`);
-    }
-    if (shownMs === null) throw new Error("no bare window within 20 s");
+    const shownMs = await untilShown(child, started, "the bare window");
     await sleep(settleMs);
     return {
       shownMs,
