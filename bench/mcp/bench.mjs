@@ -6,7 +6,7 @@
 // median of the rounds is printed, beside the targets. The load comes from mcp_load (C++), so the
 // client's own cost stays small.
 // Usage: node bench/mcp/bench.mjs BUILD_DIR
-// Environment: BENCH_REQUESTS_1 (default 2000), BENCH_REQUESTS_64 (default 20000), BENCH_ROUNDS (5).
+// Environment: BENCH_REQUESTS_1 (default 2000), BENCH_REQUESTS_64 (default 6000), BENCH_ROUNDS (5).
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
@@ -20,7 +20,7 @@ const build = process.argv[2] ?? join(here, "../../build");
 const harness = join(build, "bin/korvane-mcp-harness");
 const loader = join(build, "bench/mcp_load");
 const floorServer = join(build, "bench/mcp_floor");
-const counts = { 1: Number(process.env.BENCH_REQUESTS_1 ?? 2000), 64: Number(process.env.BENCH_REQUESTS_64 ?? 20000) };
+const counts = { 1: Number(process.env.BENCH_REQUESTS_1 ?? 2000), 64: Number(process.env.BENCH_REQUESTS_64 ?? 6000) };
 const rounds = Number(process.env.BENCH_ROUNDS ?? 5);
 
 const freePort = () =>
