@@ -1,0 +1,110 @@
+// What these screens take from modules built beside them: the credentials guard and the portal
+// error state of the frame, the new-invoice action, and the documents of a portal invoice. Each
+// is found by its module path and used under the name and shape that module exports; until the
+// module is part of the build a plain stand-in keeps the screens working.
+import { EmptyState, Button, toast } from "@korvane/ui";
+import { createElement, type ComponentType, type ReactNode } from "react";
+import { useNavigate } from "@tanstack/react-router";
+import type { CompanyInfo } from "../../records";
+import type { PortalInvoice } from "../../invoice/conversions";
+import type { PdfLanguage } from "../../invoice/reference";
+import { gibErrorText } from "../../portal/catalog";
+import type { PortalInvoiceRow } from "../../portal/commands";
+import { useStore } from "../../store";
+
+export interface GibErrorStateProps {
+  error: unknown;
+  onRetry: () => void;
+  title: string;
+}
+
+interface GuardModule {
+  useRequireCredentials(): () => boolean;
+  GibErrorState: ComponentType<GibErrorStateProps>;
+  validateSmsCode(text: string): string | undefined;
+}
+
+interface ActionsModule {
+  useAppActions(): { newInvoice(): void };
+}
+
+const guardModule = Object.values(import.meta.glob<GuardModule>("../../guard/index.ts", { eager: true }))[0];
+const actionsModule = Object.values(import.meta.glob<ActionsModule>("../../app/actions.ts", { eager: true }))[0];
+
+function useStoreCredentialsCheck(): () => boolean {
+  const { hasCredentials } = useStore();
+  return () => hasCredentials;
+}
+
+function PlainGibErrorState({ error, onRetry, title }: GibErrorStateProps): ReactNode {
+  return createElement(
+    EmptyState,
+    { title, action: createElement(Button, { variant: "outline", onClick: onRetry }, "Tekrar dene") },
+    gibErrorText(error),
+  );
+}
+
+function usePlainNewInvoice(): () => void {
+  const navigate = useNavigate();
+  const { resetInvoiceForm } = useStore();
+  return () => {
+    resetInvoiceForm();
+    void navigate({ to: "/yeni" } as never);
+  };
+}
+
+export const useRequireCredentials: () => () => boolean =
+  guardModule?.useRequireCredentials ?? useStoreCredentialsCheck;
+export const GibErrorState: ComponentType<GibErrorStateProps> = guardModule?.GibErrorState ?? PlainGibErrorState;
+// The same check the agents' signing tool makes; the guard module owns it.
+function plainSmsCodeCheck(text: string): string | undefined {
+  const code = text.replace(/\s/gu, "");
+  if (code === "") return "SMS şifresini gir";
+  if (!/^[0-9]+$/u.test(code)) return "SMS şifresini yalnızca rakamla yaz";
+  if (code.length !== 6) return "SMS şifresinin 6 hanesini de gir";
+  return undefined;
+}
+
+export const validateSmsCode: (text: string) => string | undefined = guardModule?.validateSmsCode ?? plainSmsCodeCheck;
+export const useNewInvoice: () => () => void = actionsModule
+  ? () => actionsModule.useAppActions().newInvoice
+  : usePlainNewInvoice;
+
+/** What the documents of one portal invoice are made from. */
+export interface InvoiceFileContext {
+  companyInfo: CompanyInfo;
+  dueDate: string | undefined;
+  entityName: string;
+  row: PortalInvoiceRow;
+  readHTML: () => Promise<string>;
+}
+
+export interface SavedFile {
+  name: string;
+  path?: string;
+}
+
+export interface InvoiceFilesModule {
+  downloadOwnPDF(context: InvoiceFileContext, invoice: PortalInvoice, language: PdfLanguage): Promise<SavedFile>;
+  downloadEarsivDocument(
+    context: InvoiceFileContext,
+    kind: "pdf" | "zip",
+    fetchZip: () => Promise<Uint8Array>,
+  ): Promise<SavedFile>;
+  showSavedToast(id: string, text: string, file: SavedFile): void;
+}
+
+const invoiceFiles = Object.values(import.meta.glob<InvoiceFilesModule>("../../invoice-files/index.ts"))[0];
+
+export const DOWNLOADS_MISSING_TEXT = "Bu sürümde indirme yok.";
+
+/** The documents module, loaded on the first download. */
+export async function loadInvoiceFiles(): Promise<InvoiceFilesModule> {
+  if (!invoiceFiles) throw new Error(DOWNLOADS_MISSING_TEXT);
+  return invoiceFiles();
+}
+
+export function showSavedToast(files: InvoiceFilesModule, id: string, text: string, file: SavedFile): void {
+  if (typeof files.showSavedToast === "function") files.showSavedToast(id, text, file);
+  else toast.success(text, { id, description: file.name, duration: 8000 });
+}
