@@ -466,8 +466,10 @@ function invoiceView(state, account, p) {
   if (!invoice) return portalError(MESSAGES.notFound);
   const qr = JSON.stringify({ ettn: invoice.row.ettn, no: invoice.row.belgeNumarasi, vkntckn: account.vknTckn });
   const html =
-    `<html><head><script type="text/javascript">window.print();</script></head><body onload="window.print()">` +
-    `<img src="data:," alt="" onerror="alert(1)">` +
+    `<html><head><script type="text/javascript">window.print();</script></head>` +
+    // Inline handlers outlive the removal of script elements; each leaves a mark when it runs.
+    `<body onload="document.body.dataset.ran='onload';window.print()">` +
+    `<img src="data:," alt="" onerror="document.body.dataset.ran='onerror';alert(1)">` +
     `<div id="qrvalue" style="display:none">${escapeHtml(qr)}&amp;ok</div><div id="qrcode"> </div>` +
     `<h1>e-Arşiv Fatura ${escapeHtml(invoice.row.belgeNumarasi)}</h1>` +
     `<p>${escapeHtml(invoice.row.aliciUnvanAdSoyad)}</p><SCRIPT>alert(1)</SCRIPT ></body></html>`;

@@ -151,14 +151,14 @@ export function PeriodPicker({ value, onChange }: PeriodPickerProps) {
               <div key={index}>
                 {index > 0 && <DropdownMenuSeparator />}
                 {row.map((preset) => (
-                  <DropdownMenuRadioItem key={preset.value} value={preset.value} shortcut={preset.shortcut}>
+                  <DropdownMenuRadioItem key={preset.value} value={preset.value} shortcut={preset.shortcut} closeOnClick>
                     {preset.label}
                   </DropdownMenuRadioItem>
                 ))}
               </div>
             ))}
             <DropdownMenuSeparator />
-            <DropdownMenuRadioItem value={CUSTOM} shortcut="Ö">
+            <DropdownMenuRadioItem value={CUSTOM} shortcut="Ö" closeOnClick>
               Özel
             </DropdownMenuRadioItem>
           </DropdownMenuRadioGroup>

@@ -96,7 +96,7 @@ describe("the SMS dialog's hold of the portal session", () => {
   });
 
   it("waits for a verify in flight before it ends, and a successful verify still signs", async () => {
-    let answer: (value: unknown) => void = () => {};
+    let answer: (value: object) => void = () => {};
     portal.verifyAndSign.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
     const { result, queued, queuedRan } = await openDialog();
     await typeCode("123456");
