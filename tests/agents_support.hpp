@@ -1,5 +1,8 @@
 #pragma once
 // What the configuration-editor tests share: fixtures, the shared error texts and a readable outcome.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -25,7 +28,11 @@ inline std::string fixture(const std::string& name) {
 // What Python's own reader (`module`: "tomllib" or "yaml") makes of the text, as compact JSON with
 // sorted keys: an independent judge of what the editors write.
 inline std::string python_reads(const std::string& module, const std::string& text) {
-    std::string path = testing::TempDir() + "/korvane-judge-" + module;
+    // A file of its own: the test cases run as processes side by side.
+    std::string path = testing::TempDir() + "/korvane-judge-XXXXXX";
+    int fd = ::mkstemp(path.data());
+    if (fd < 0) return {};
+    ::close(fd);
     std::ofstream(path, std::ios::binary) << text;
     std::string load = module == "yaml" ? "yaml.safe_load(open(sys.argv[1],\"rb\"))" : "tomllib.load(open(sys.argv[1],\"rb\"))";
     std::string cmd = "/usr/bin/python3 -c 'import json,sys," + module + "; print(json.dumps(" + load +
@@ -36,6 +43,7 @@ inline std::string python_reads(const std::string& module, const std::string& te
         while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
         pclose(p);
     }
+    ::unlink(path.c_str());
     return out;
 }
 

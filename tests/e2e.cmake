@@ -2,13 +2,34 @@
 # tests they need the test display (scripts/test). Node is looked up on PATH when the test runs.
 find_program(KORVANE_WEBKIT_WEBDRIVER WebKitWebDriver)
 if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
+  set(e2e_env "KORVANE_BUILD_DIR=${CMAKE_BINARY_DIR};KORVANE_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
   add_test(NAME e2e_app COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/e2e/app.e2e.mjs")
   set_tests_properties(e2e_app PROPERTIES
     LABELS gui
     TIMEOUT 120
     # It looks at what the window draws and clicks into it: it runs alone, with no other window about.
     RUN_SERIAL TRUE
-    ENVIRONMENT "KORVANE_BUILD_DIR=${CMAKE_BINARY_DIR};KORVANE_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
+    ENVIRONMENT "${e2e_env}")
+
+  # korvane_e2e_simulator_test(<name> <file in tests/e2e> [TIMEOUT <s>] [LOCKS <resource>...])
+  # A test of the simulator build (`make e2e`, in ${CMAKE_BINARY_DIR}/e2e) against the simulators.
+  # They listen on the build's fixed ports, so such tests take turns; one that types or clicks adds
+  # LOCKS display-focus, as the other GUI tests that type do.
+  function(korvane_e2e_simulator_test name file)
+    cmake_parse_arguments(T "" "TIMEOUT" "LOCKS" ${ARGN})
+    if(NOT T_TIMEOUT)
+      set(T_TIMEOUT 120)
+    endif()
+    set(locks e2e-simulator-ports ${T_LOCKS})
+    add_test(NAME ${name} COMMAND node "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e/${file}")
+    set_tests_properties(${name} PROPERTIES
+      LABELS "gui;e2e-simulator"
+      TIMEOUT ${T_TIMEOUT}
+      RESOURCE_LOCK "${locks}"
+      ENVIRONMENT "${e2e_env};KORVANE_E2E_BUILD_DIR=${CMAKE_BINARY_DIR}/e2e")
+  endfunction()
+
+  korvane_e2e_simulator_test(e2e_simulator_build simulator_build.e2e.mjs)
 elseif(TARGET Korvane)
   message(STATUS "WebKitWebDriver not found: the end-to-end tests are left out")
 endif()

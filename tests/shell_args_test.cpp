@@ -32,7 +32,9 @@ TEST(ArgsTest, U16RefusesWhatDoesNotFitInsteadOfCasting) {
     for (const auto& c : cases) {
         auto r = korvane_lib::args::u16(json_call(c.body), "port");
         EXPECT_EQ(r.ok(), c.ok) << c.body;
-        if (c.ok && r.ok()) EXPECT_EQ(*r, c.value) << c.body;
+        if (c.ok && r.ok()) {
+            EXPECT_EQ(*r, c.value) << c.body;
+        }
         if (!r.ok()) {
             EXPECT_NE(r.error().find("port"), std::string::npos) << r.error();
             EXPECT_NE(r.error().find("mcp_start"), std::string::npos) << r.error();

@@ -105,6 +105,22 @@ async function startBus(env) {
   throw new Error(`dbus-daemon did not start: ${bus.output.join("")}`);
 }
 
+// An unlocked gnome-keyring on the session's bus, as a user's desktop has: the program keeps its
+// passwords there. Its login keyring lives in the session's home, so a later session with the
+// same home finds what an earlier one stored.
+function startKeyring(env) {
+  for (const args of [["--unlock"], ["--start"]]) {
+    const started = spawnSync("gnome-keyring-daemon", [...args, "--components=secrets"], {
+      env,
+      // A non-empty password on stdin creates and unlocks the login keyring without a prompt.
+      input: args[0] === "--unlock" ? "korvane-test\n" : undefined,
+      encoding: "utf8",
+      timeout: 10000,
+    });
+    if (started.status !== 0) throw new Error(`gnome-keyring-daemon ${args[0]} failed: ${started.stderr}`);
+  }
+}
+
 class WebDriverError extends Error {
   constructor(method, path, status, value) {
     super(`${method} ${path} → ${status} ${value?.error ?? ""}: ${value?.message ?? JSON.stringify(value)}`);
@@ -325,12 +341,14 @@ export class Session {
     }
     await awaitEnd(helpers, 1000);
     if (this.home) rmSync(this.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
+    if (this.runtimeDir) rmSync(this.runtimeDir, { recursive: true, force: true });
   }
 }
 
 // Starts a driver and a session on Korvane started with "--automation".
 // options: binary, args (extra arguments), env (added to the program's environment),
-// scriptTimeoutMs, home (an existing home directory to use and keep).
+// scriptTimeoutMs, home (an existing home directory to use and keep), keyring (true: an unlocked
+// gnome-keyring on the session's bus).
 export async function startSession(options = {}) {
   if (!process.env.DISPLAY) throw new Error("no DISPLAY: run under scripts/test or xvfb-run");
   const home = options.home ?? mkdtempSync(join(tmpdir(), "korvane-e2e-"));
@@ -350,8 +368,24 @@ export async function startSession(options = {}) {
   };
   const marker = `${process.pid}-${Date.now()}-${Math.random().toString(36).slice(2)}`;
   env[MARKER] = marker;
+  // The keyring's control socket is in the runtime directory: one of the session's own keeps it
+  // from finding the test session's keyring instead of starting on this bus.
+  const runtimeDir = options.keyring ? mkdtempSync(join(tmpdir(), "korvane-e2e-run-")) : null;
+  if (runtimeDir) env.XDG_RUNTIME_DIR = runtimeDir;
   const bus = await startBus(env);
   env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+  const cleanUp = async () => {
+    await stop(bus.bus);
+    await awaitEnd(markedProcesses(marker).map((p) => p.pid), 0);
+    if (!options.home) rmSync(home, { recursive: true, force: true });
+    if (runtimeDir) rmSync(runtimeDir, { recursive: true, force: true });
+  };
+  try {
+    if (options.keyring) startKeyring(env);
+  } catch (error) {
+    await cleanUp();
+    throw error;
+  }
 
   let lastError;
   // The free port may be taken between asking and binding: try another.
@@ -379,6 +413,7 @@ export async function startSession(options = {}) {
         driver,
         bus,
         home: options.home ? null : home,
+        runtimeDir,
         marker,
         closed: false,
       });
@@ -389,8 +424,7 @@ export async function startSession(options = {}) {
       await awaitEnd(markedProcesses(marker, [bus.bus.child.pid]).map((p) => p.pid), 0);
     }
   }
-  await stop(bus.bus);
-  if (!options.home) rmSync(home, { recursive: true, force: true });
+  await cleanUp();
   throw lastError;
 }
 

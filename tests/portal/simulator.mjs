@@ -554,7 +554,7 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   const tls = certFile && keyFile ? { cert: readFileSync(certFile, "utf8"), key: readFileSync(keyFile, "utf8") } : undefined;
   const sim = await startPortalSimulator({ port, ...(tls ? { tls } : {}) });
   const { startTcmbSimulator } = await import("./tcmb.mjs");
-  const tcmb = await startTcmbSimulator({ port: Number(arg("--tcmb-port") ?? 0) });
+  const tcmb = await startTcmbSimulator({ port: Number(arg("--tcmb-port") ?? 0), ...(tls ? { tls } : {}) });
   process.stdout.write(`PORTAL_URL=${sim.url}\nTCMB_URL=${tcmb.url}\n`);
   const stop = async () => {
     await Promise.all([sim.close(), tcmb.close()]);

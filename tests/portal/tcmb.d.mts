@@ -1,5 +1,9 @@
 export function bulletinXml(rates: { code: string; unit?: number | string; buying: number | string }[], date?: string): string;
-export function startTcmbSimulator(options?: { port?: number; bulletins?: Map<string, string> }): Promise<{
+export function startTcmbSimulator(options?: {
+  port?: number;
+  bulletins?: Map<string, string>;
+  tls?: { cert: string; key: string };
+}): Promise<{
   url: string;
   bulletins: Map<string, string>;
   requests: string[];

@@ -4,9 +4,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +56,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: korvane-snapshot URL OUT.png [WIDTH HEIGHT [DELAY_MS]]\n");
         return 2;
     }
+    // Without a session bus GIO would start one (and WebKit an accessibility bus) that outlive us:
+    // run inside a private bus that ends with this process, and keep accessibility off.
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && std::getenv("KORVANE_SNAPSHOT_PRIVATE_BUS") == nullptr) {
+        ::setenv("KORVANE_SNAPSHOT_PRIVATE_BUS", "1", 1);
+        std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+        args.push_back(nullptr);
+        ::execvp("dbus-run-session", args.data());
+        std::perror("dbus-run-session");
+        return 1;
+    }
+    ::setenv("NO_AT_BRIDGE", "1", 0);
+    ::setenv("WEBKIT_A11Y_BUS_ADDRESS", "unix:path=/nonexistent/korvane-a11y", 0);
     gtk_init(&argc, &argv);
     Job job;
     job.out = argv[2];

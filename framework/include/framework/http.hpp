@@ -59,7 +59,8 @@ struct ClientOptions {
     std::string ca_file;
 };
 
-// Scope H and the portal origin of the application context; never the loopback switch.
+// Scope H and the portal origin of the application context, the build's CA bundle (empty as shipped);
+// never the loopback switch.
 ClientOptions options_from(const Context& context);
 
 // The form that is matched and sent: the permission table's normalised URL without its fragment.

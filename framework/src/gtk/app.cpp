@@ -129,9 +129,9 @@ void create_windows(AppHandle::Impl& impl) {
                              auto it = impl->listeners.find("framework:close-requested");
                              if (it != impl->listeners.end() && it->second[label] > 0) {
                                  auto found = impl->windows.find(label);
-                                 if (found != impl->windows.end() && found->second.view)
-                                     evaluate_event(found->second.view, "framework:close-requested", nullptr);
-                                 return TRUE;
+                                 // A page that cannot be told would never close the window: it closes now.
+                                 return found != impl->windows.end() && found->second.view &&
+                                        evaluate_event(found->second.view, "framework:close-requested", nullptr).ok();
                              }
                              return FALSE;
                          }),

@@ -87,7 +87,9 @@ TrayIcon::TrayIcon(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Result<void> TrayIcon::set_menu(const Menu& menu) const {
     auto icon = impl_;
     return icon->app.run_on_main([icon, menu] {
-        GtkWidget* built = build_menu(icon, menu.items);
+        // Our own reference on each menu: the indicator drops its reference to the previous menu as
+        // soon as it is given the new one, which would free it under the idle destroy below.
+        GtkWidget* built = GTK_WIDGET(g_object_ref_sink(build_menu(icon, menu.items)));
         GtkWidget* previous = icon->menu;
         icon->menu = built;
         app_indicator_set_menu(icon->indicator, GTK_MENU(built));
@@ -95,6 +97,7 @@ Result<void> TrayIcon::set_menu(const Menu& menu) const {
         if (previous)
             g_idle_add(+[](gpointer menu) -> gboolean {
                 gtk_widget_destroy(GTK_WIDGET(menu));
+                g_object_unref(menu);
                 return G_SOURCE_REMOVE;
             }, previous);
     });

@@ -3,6 +3,11 @@
 #include "framework/http.hpp"
 #include "framework/permissions.hpp"
 
+// A setting of the build: empty in the shipped program, a test CA in the simulator build.
+#ifndef KORVANE_HTTP_CA_FILE
+#error "KORVANE_HTTP_CA_FILE must be defined by the build"
+#endif
+
 namespace framework::http {
 namespace {
 
@@ -60,6 +65,7 @@ ClientOptions options_from(const Context& context) {
     if (!context.portal_origin.empty()) {
         if (auto origin = normalize_url(context.portal_origin + "/")) options.legacy_renegotiation_origin = origin_of(*origin);
     }
+    options.ca_file = KORVANE_HTTP_CA_FILE;
     return options;
 }
 
