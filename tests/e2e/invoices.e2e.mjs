@@ -3,6 +3,7 @@
 // runs nothing, SMS signing, deleting a draft, and the SMS dialog letting the session go when the
 // window is hidden.
 import assert from "node:assert/strict";
+import http from "node:http";
 import { after, before, test } from "node:test";
 import { invokeFromPage } from "./webdriver.mjs";
 import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
@@ -30,8 +31,17 @@ const lastYear = today.getFullYear() - 1;
 let sims;
 let session;
 const rows = {};
+// A plain HTTP server standing for any remote image host: it counts what reaches it.
+const imageProbe = { hits: [], url: "", server: undefined };
 
 before(async () => {
+  imageProbe.server = http.createServer((req, res) => {
+    imageProbe.hits.push(req.url);
+    res.writeHead(200, { "content-type": "image/gif" });
+    res.end(Buffer.from("R0lGODlhAQABAAAAACw=", "base64"));
+  });
+  await new Promise((resolve) => imageProbe.server.listen(0, "127.0.0.1", resolve));
+  imageProbe.url = `http://127.0.0.1:${imageProbe.server.address().port}`;
   sims = await startSimulators();
   const add = (name, date, onayDurumu) => {
     rows[name] = sims.portal.addInvoice(USER, { date, onayDurumu, aliciUnvanAdSoyad: name });
@@ -62,6 +72,7 @@ before(async () => {
 after(async () => {
   await session?.deleteSession();
   await sims?.close();
+  imageProbe.server?.close();
 });
 screenshotOnFailure(() => session);
 
@@ -113,6 +124,24 @@ async function findByXpath(xpath, what, timeoutMs) {
       return null;
     }
   }, what, timeoutMs);
+}
+
+// Clicks what the XPath finds once it takes clicks: popups open and close with a short animation.
+async function clickXpath(xpath, what) {
+  await waitFor(async () => {
+    try {
+      await session.click(await session.findElement(xpath, "xpath"));
+      return true;
+    } catch (error) {
+      if (!/no such element|not interactable|intercepted|stale/u.test(String(error?.message ?? error))) throw error;
+      return false;
+    }
+  }, what);
+}
+
+async function chooseStatus(label) {
+  await clickXpath("//button[@aria-label='Durum']", "the status select");
+  await clickXpath(`//*[@role='option'][normalize-space(.)='${label}']`, `the status ${label}`);
 }
 
 const button = (label) => findByXpath(`//button[normalize-space(.)='${label}']`, `the button ${label}`);
@@ -184,6 +213,21 @@ test("a signed invoice's preview frame runs nothing: sandbox allow-same-origin, 
   await sleep(500);
   const later = await session.execute(`return document.querySelector('iframe[title="Fatura önizlemesi"]').contentDocument.body.dataset.ran ?? null`);
   assert.equal(later, null, "no handler ran");
+  // The page's policy holds inside both kinds of frame: no remote image is ever asked for, neither
+  // one put into the preview nor one in the HTML of a frame with an empty sandbox (the editor's).
+  await session.execute(
+    `const [url] = arguments;
+     const image = document.querySelector('iframe[title="Fatura önizlemesi"]').contentDocument.createElement("img");
+     image.src = url + "/preview.gif";
+     document.querySelector('iframe[title="Fatura önizlemesi"]').contentDocument.body.append(image);
+     const thumb = document.createElement("iframe");
+     thumb.sandbox = "";
+     thumb.srcdoc = "<p>x</p><img src='" + url + "/thumbnail.gif'><div style='background:url(" + url + "/background.gif)'>y</div>";
+     document.body.append(thumb);`,
+    [imageProbe.url],
+  );
+  await sleep(1500);
+  assert.deepEqual(imageProbe.hits, [], "remote images were fetched");
   await assert.rejects(session.command("GET", "/alert/text"), (error) => error.error === "no such alert");
 });
 
@@ -227,14 +271,12 @@ test("deleting a draft takes it out of the drafts after the confirmation", async
   assert.match(await session.text(alert), /numaralı taslak GİB’den silinir\. Bu işlem geri alınamaz\./u);
   await session.click(await findByXpath("//*[@role='alertdialog']//button[normalize-space(.)='Sil']", "Sil"));
   await waitFor(async () => (await rowBadge("SİLİNECEK TASLAK")) === "Silindi", "the deleted row", 20000);
-  await session.click(await session.findElement("button[aria-label=Durum]"));
-  await session.click(await findByXpath("//*[@role='option'][normalize-space(.)='Taslak']", "the filter"));
+  await chooseStatus("Taslak");
   await waitFor(async () => {
     const listed = await listedRows();
     return listed.every((row) => row.badge === "Taslak") && !listed.some((row) => row.text.includes("SİLİNECEK TASLAK"));
   }, "the drafts without it");
-  await session.click(await session.findElement("button[aria-label=Durum]"));
-  await session.click(await findByXpath("//*[@role='option'][normalize-space(.)='Tümü']", "the filter"));
+  await chooseStatus("Tümü");
 });
 
 test("hiding the window while the SMS dialog is open lets the portal session go", async () => {

@@ -53,6 +53,7 @@ const styles = stylex.create({
   label: { fontSize: typographyTokens.textSm, fontWeight: typographyTokens.weightMedium },
   error: { fontSize: typographyTokens.textXs, color: "var(--destructive)", margin: 0 },
   buttons: { display: "flex", justifyContent: "flex-end", gap: spacingTokens.space2 },
+  status: { width: "auto", flexGrow: 0, flexShrink: 0 },
 });
 
 const LONG_DATE = new Intl.DateTimeFormat("tr-TR", { day: "numeric", month: "long", year: "numeric" });
@@ -317,7 +318,7 @@ export function StatusSelect({ value, onChange }: StatusSelectProps) {
       onValueChange={(next) => onChange(next as StatusFilterValue)}
       items={STATUS_FILTERS.map((filter) => ({ value: filter.value, label: filter.label }))}
     >
-      <SelectTrigger size="sm" aria-label="Durum">
+      <SelectTrigger size="sm" aria-label="Durum" style={styles.status}>
         <SelectValue />
       </SelectTrigger>
       <SelectContent>
