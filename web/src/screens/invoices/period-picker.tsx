@@ -210,6 +210,40 @@ export function checkCustomRange(start: CalendarDate | null, end: CalendarDate |
 
 const readPast = (text: string, today: CalendarDate) => parseTurkishDate(text, today, "past");
 
+interface RangeDateFieldProps {
+  id: string;
+  label: string;
+  value: CalendarDate | null;
+  onChange: (date: CalendarDate | null) => void;
+  minValue?: CalendarDate | null;
+  today: CalendarDate;
+  problem: string | undefined;
+}
+
+// One end of the range: typed dates and phrases read towards the past, never after today.
+function RangeDateField({ id, label, value, onChange, minValue, today, problem }: RangeDateFieldProps) {
+  return (
+    <div {...stylex.props(styles.field)}>
+      <span id={`${id}-label`} {...stylex.props(styles.label)}>
+        {label}
+      </span>
+      <div id={id}>
+        <DateInput
+          value={value}
+          onChange={onChange}
+          minValue={minValue ?? null}
+          maxValue={today}
+          parseText={readPast}
+          textHint={DATE_INPUT_HINT}
+          invalid={problem !== undefined}
+          aria-labelledby={`${id}-label`}
+        />
+      </div>
+      {problem && <p {...stylex.props(styles.error)}>{problem}</p>}
+    </div>
+  );
+}
+
 export interface CustomRangeFormProps {
   initial: InvoiceDateRange;
   onApply: (range: InvoiceDateRange) => void;
@@ -250,41 +284,23 @@ export function CustomRangeForm({ initial, onApply, onCancel }: CustomRangeFormP
         <PopoverTitle>Özel tarih aralığı</PopoverTitle>
         <PopoverDescription>Bu iki tarih arasındaki faturalar listelenir, iki gün de dahil.</PopoverDescription>
       </PopoverHeader>
-      <div {...stylex.props(styles.field)}>
-        <span id={`${startId}-label`} {...stylex.props(styles.label)}>
-          Başlangıç
-        </span>
-        <div id={startId}>
-          <DateInput
-            value={start}
-            onChange={(date) => enter("start", date)}
-            maxValue={today}
-            parseText={readPast}
-            textHint={DATE_INPUT_HINT}
-            invalid={problems.start !== undefined}
-            aria-labelledby={`${startId}-label`}
-          />
-        </div>
-        {problems.start && <p {...stylex.props(styles.error)}>{problems.start}</p>}
-      </div>
-      <div {...stylex.props(styles.field)}>
-        <span id={`${endId}-label`} {...stylex.props(styles.label)}>
-          Bitiş
-        </span>
-        <div id={endId}>
-          <DateInput
-            value={end}
-            onChange={(date) => enter("end", date)}
-            minValue={start}
-            maxValue={today}
-            parseText={readPast}
-            textHint={DATE_INPUT_HINT}
-            invalid={problems.end !== undefined}
-            aria-labelledby={`${endId}-label`}
-          />
-        </div>
-        {problems.end && <p {...stylex.props(styles.error)}>{problems.end}</p>}
-      </div>
+      <RangeDateField
+        id={startId}
+        label="Başlangıç"
+        value={start}
+        onChange={(date) => enter("start", date)}
+        today={today}
+        problem={problems.start}
+      />
+      <RangeDateField
+        id={endId}
+        label="Bitiş"
+        value={end}
+        onChange={(date) => enter("end", date)}
+        minValue={start}
+        today={today}
+        problem={problems.end}
+      />
       <RangeCalendar
         value={start && end && start.compare(end) <= 0 ? { start, end } : null}
         onChange={(range) => {
