@@ -165,6 +165,18 @@ test("a one-year period counts its weeks in the progress banner, then lists the 
   sims.portal.state.faults.length = 0;
 });
 
+test("Özel in the period menu opens the custom range form, and Vazgeç leaves the period as it was", async () => {
+  const label = await session.execute("return document.querySelector('button[aria-label^=\"Tarih aralığı: \"]').getAttribute('aria-label')");
+  await session.click(await session.findElement("main h1"));
+  await pressKey("t");
+  await pressKey("ö");
+  await findByXpath("//*[normalize-space(.)='Özel tarih aralığı']", "the custom range form");
+  assert.match(await textOf("[data-slot=popover-content]"), /Bu iki tarih arasındaki faturalar listelenir, iki gün de dahil\./u);
+  await clickXpath("//*[@data-slot='popover-content']//button[normalize-space(.)='Vazgeç']", "Vazgeç");
+  await waitFor(async () => (await textOf("[data-slot=popover-content]")) === null, "the closed form");
+  assert.equal(await session.execute("return document.querySelector('button[aria-label^=\"Tarih aralığı: \"]').getAttribute('aria-label')"), label);
+});
+
 test("a week that fails shows the partial banner and keeps the weeks that came", async () => {
   await session.execute(`localStorage.removeItem(arguments[0])`, [WEEK_CACHE_KEY]);
   // Newest week first: November comes within the first ten weeks, July and March after the failure.
