@@ -175,6 +175,15 @@ test("Özel in the period menu opens the custom range form, and Vazgeç leaves t
   await clickXpath("//*[@data-slot='popover-content']//button[normalize-space(.)='Vazgeç']", "Vazgeç");
   await waitFor(async () => (await textOf("[data-slot=popover-content]")) === null, "the closed form");
   assert.equal(await session.execute("return document.querySelector('button[aria-label^=\"Tarih aralığı: \"]').getAttribute('aria-label')"), label);
+
+  // In the search field the key is a letter, not the menu.
+  const search = await session.findElement("input[type=search]");
+  await session.click(search);
+  await pressKey("t");
+  await sleep(300);
+  assert.equal(await session.execute("return document.querySelector('[role=menu]') === null"), true);
+  assert.equal(await session.execute("return document.querySelector('input[type=search]').value"), "t");
+  await pressKey("\uE003");
 });
 
 test("a week that fails shows the partial banner and keeps the weeks that came", async () => {
