@@ -24,6 +24,7 @@ import { fromPortalDetail } from "../../invoice/conversions";
 import { customerPdfLanguage, findSavedCustomer } from "../../invoice/customers";
 import { invoiceStatus, rowText } from "../../invoice/invoice-list";
 import type { PdfLanguage } from "../../invoice/reference";
+import type { Customer } from "../../records";
 import { toastGibError } from "../../portal/catalog";
 import { DEFAULT_CANCEL_REASON, type PortalInvoiceRow } from "../../portal/commands";
 import { cancelInvoice, downloadInvoice } from "../../portal/portal-client";
@@ -90,6 +91,13 @@ export function InvoiceDetailPage({ ettn }: { ettn: string }) {
   );
 }
 
+/** The saved customer's PDF language, else English for a recipient abroad and Turkish otherwise. */
+export function ownPdfLanguage(saved: readonly Customer[], row: PortalInvoiceRow, recipientCountry: string): PdfLanguage {
+  const taxId = rowText(row.aliciVknTckn);
+  const customer = findSavedCustomer(saved, taxId, rowText(row.aliciUnvanAdSoyad));
+  return customerPdfLanguage(customer ?? { country: recipientCountry, taxIDOrTRID: taxId });
+}
+
 export function deleteDraftText(row: PortalInvoiceRow): string {
   const number = rowText(row.belgeNumarasi);
   return `${number ? `${number} numaralı taslak GİB’den silinir.` : "Bu taslak GİB’den silinir."} Bu işlem geri alınamaz.`;
@@ -143,10 +151,7 @@ export function InvoiceDetail({ row }: { row: PortalInvoiceRow }) {
     readHTML: () => queryClient.fetchQuery(invoiceHtmlQuery(account, ettn, onay)),
   });
 
-  const saved = findSavedCustomer(store.savedRecipients, rowText(row.aliciVknTckn), rowText(row.aliciUnvanAdSoyad));
-  const pdfLanguage: PdfLanguage = customerPdfLanguage(
-    saved ?? { country: detail.data?.recipient.country ?? "", taxIDOrTRID: rowText(row.aliciVknTckn) },
-  );
+  const pdfLanguage = ownPdfLanguage(store.savedRecipients, row, detail.data?.recipient.country ?? "");
 
   const downloadOwn = async (language: PdfLanguage) => {
     if (!requireCredentials()) return;
