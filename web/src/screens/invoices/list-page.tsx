@@ -47,6 +47,7 @@ const styles = stylex.create({
   },
   bannerText: { margin: 0 },
   loading: { display: "grid", gap: spacingTokens.space3, padding: spacingTokens.space4 },
+  loadingRow: { display: "grid", gap: 6 },
   bar: { height: ".75rem", borderRadius: 4, backgroundColor: "var(--muted)" },
   barShort: { width: "60%" },
   spinning: { animationName: stylex.keyframes({ to: { transform: "rotate(360deg)" } }), animationDuration: "1s", animationIterationCount: "infinite", animationTimingFunction: "linear" },
@@ -61,7 +62,7 @@ function LoadingRows() {
   return (
     <div role="status" aria-label="Faturalar yükleniyor" {...stylex.props(styles.loading)}>
       {[0, 1, 2, 3, 4].map((index) => (
-        <div key={index} {...stylex.props(styles.loading)} style={{ padding: 0, gap: 6 }}>
+        <div key={index} {...stylex.props(styles.loadingRow)}>
           <div {...stylex.props(styles.bar)} />
           <div {...stylex.props(styles.bar, styles.barShort)} />
         </div>
