@@ -252,6 +252,25 @@ test("a signed invoice's preview frame runs nothing: sandbox allow-same-origin, 
   await assert.rejects(session.command("GET", "/alert/text"), (error) => error.error === "no such alert");
 });
 
+test("the full-screen viewer fills the window with the invoice and closes with Kapat", async () => {
+  await openRow("DELTA ONAYLI");
+  await clickXpath("//button[@aria-label='Tam ekran']", "Tam ekran");
+  const viewer = await waitFor(
+    () =>
+      session.execute(`const d = document.querySelector("[role=dialog]");
+        if (!d || !d.querySelector('iframe[title="Fatura önizlemesi"]')) return null;
+        const r = d.getBoundingClientRect();
+        return { title: d.querySelector("h2")?.textContent, left: r.left, top: r.top, width: r.width, height: r.height,
+                 windowWidth: innerWidth, windowHeight: innerHeight, sandbox: d.querySelector("iframe").getAttribute("sandbox") };`),
+    "the viewer",
+  );
+  assert.equal(viewer.title, `DELTA ONAYLI · ${rows["DELTA ONAYLI"].belgeNumarasi}`);
+  assert.deepEqual([viewer.left, viewer.top, viewer.width, viewer.height], [0, 0, viewer.windowWidth, viewer.windowHeight]);
+  assert.equal(viewer.sandbox, "allow-same-origin");
+  await clickXpath("//*[@role='dialog']//button[@aria-label='Kapat']", "Kapat");
+  await waitFor(async () => !(await dialogOpen()), "the closed viewer");
+});
+
 async function openSmsDialog(title) {
   await openRow(title);
   await session.click(await button("SMS ile onayla"));
