@@ -69,7 +69,8 @@ const styles = stylex.create({
   percent: { minWidth: "3.5rem", textAlign: "center", fontSize: typographyTokens.textXs, fontVariantNumeric: "tabular-nums" },
   viewer: {
     position: "fixed",
-    inset: 0,
+    top: 0,
+    left: 0,
     width: "100vw",
     height: "100vh",
     maxWidth: "none",
