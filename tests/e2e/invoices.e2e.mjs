@@ -224,13 +224,16 @@ test("a signed invoice's preview frame runs nothing: sandbox allow-same-origin, 
     () =>
       session.execute(`const f = document.querySelector('iframe[title="Fatura önizlemesi"]');
         if (!f || !f.contentDocument || !f.contentDocument.querySelector("h1")) return null;
-        return { sandbox: f.getAttribute("sandbox"), ran: f.contentDocument.body.dataset.ran ?? null,
-                 handler: f.contentDocument.querySelector("img[onerror]") !== null, h1: f.contentDocument.querySelector("h1").textContent };`),
+        return { sandbox: f.getAttribute("sandbox"), h1: f.contentDocument.querySelector("h1").textContent };`),
     "the preview",
   );
   assert.equal(frame.sandbox, "allow-same-origin");
   assert.match(frame.h1, /e-Arşiv Fatura/u);
-  assert.equal(frame.handler, true, "the handlers are in the page, so only the sandbox stops them");
+  // The preparation removes the portal's handlers; the sandbox must stop any that got through.
+  await session.execute(`const doc = document.querySelector('iframe[title="Fatura önizlemesi"]').contentDocument;
+    doc.body.insertAdjacentHTML("beforeend", '<img src="data:," alt="" onerror="document.body.dataset.ran=1;alert(1)">');
+    doc.body.insertAdjacentHTML("beforeend", '<a id="run" href="javascript:void(document.body.dataset.ran=2)">x</a>');
+    doc.getElementById("run").click();`);
   await sleep(500);
   const later = await session.execute(`return document.querySelector('iframe[title="Fatura önizlemesi"]').contentDocument.body.dataset.ran ?? null`);
   assert.equal(later, null, "no handler ran");

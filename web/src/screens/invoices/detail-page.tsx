@@ -37,10 +37,19 @@ import {
   invoicesQuery,
   useGibAccount,
 } from "../../portal/runner";
-import { getInvoiceDueDate, useStore } from "../../store";
-import { DownloadMenu, type EarsivKind } from "./download-menu";
+import {
+  downloadEarsivDocument,
+  downloadOwnPDF,
+  invoiceDownloadContext,
+  showProgressToast,
+  showSavedToast,
+  type EarsivKind,
+  type InvoiceDownloadContext,
+} from "../../invoice-files";
+import { useStore } from "../../store";
+import { DownloadMenu } from "./download-menu";
 import { isDialogOpen } from "./keys";
-import { GibErrorState, loadInvoiceFiles, showSavedToast, useRequireCredentials, type InvoiceFileContext } from "./ports";
+import { GibErrorState, useRequireCredentials } from "./ports";
 import { InvoicePreview, InvoiceViewer, PreviewBar, usePaneZoom } from "./preview";
 import { rowSubtitle, rowTitle } from "./row-text";
 import { useSMSSigning } from "./sms-signing";
@@ -143,13 +152,13 @@ export function InvoiceDetail({ row }: { row: PortalInvoiceRow }) {
 
   const title = rowTitle(row);
   const total = detail.data ? formatMoney(detail.data.total, detail.data.settings.currency) : undefined;
-  const fileContext = (): InvoiceFileContext => ({
-    companyInfo: store.companyInfo,
-    dueDate: getInvoiceDueDate(ettn),
-    entityName: store.activeEntity.name,
-    row,
-    readHTML: () => queryClient.fetchQuery(invoiceHtmlQuery(account, ettn, onay)),
-  });
+  const fileContext = (): InvoiceDownloadContext =>
+    invoiceDownloadContext({
+      company: store.companyInfo,
+      entityName: store.activeEntity.name,
+      invoice: row,
+      readHTML: () => queryClient.fetchQuery(invoiceHtmlQuery(account, ettn, onay)),
+    });
 
   const pdfLanguage = ownPdfLanguage(store.savedRecipients, row, detail.data?.recipient.country ?? "");
 
@@ -157,11 +166,10 @@ export function InvoiceDetail({ row }: { row: PortalInvoiceRow }) {
     if (!requireCredentials()) return;
     const id = `pdf-${ettn}`;
     setBusy("pdf");
-    toast.loading("PDF hazırlanıyor…", { id, duration: 8000 });
+    showProgressToast("PDF hazırlanıyor…", id);
     try {
       const invoice = fromPortalDetail(await fetchQueryInForeground(queryClient, invoiceDetailQuery(account, ettn)));
-      const files = await loadInvoiceFiles();
-      showSavedToast(files, id, "PDF kaydedildi", await files.downloadOwnPDF(fileContext(), invoice, language));
+      showSavedToast(id, "PDF kaydedildi", await downloadOwnPDF(fileContext(), invoice, language));
     } catch (error) {
       toast.dismiss(id);
       toastGibError(error, { openSettings });
@@ -174,13 +182,12 @@ export function InvoiceDetail({ row }: { row: PortalInvoiceRow }) {
     if (!requireCredentials()) return;
     const id = `earsiv-${ettn}`;
     setBusy("earsiv");
-    toast.loading(kind === "pdf" ? "e-Arşiv PDF hazırlanıyor…" : "GİB’den alınıyor…", { id, duration: 8000 });
+    showProgressToast(kind === "pdf" ? "e-Arşiv PDF hazırlanıyor…" : "GİB’den alınıyor…", id);
     try {
-      const files = await loadInvoiceFiles();
-      const file = await files.downloadEarsivDocument(fileContext(), kind, () =>
+      const file = await downloadEarsivDocument(fileContext(), kind, () =>
         GibRunner.run(account, (session, signal) => downloadInvoice(session, ettn, onay, signal ? { signal } : {})),
       );
-      showSavedToast(files, id, "e-Arşiv faturası kaydedildi", file);
+      showSavedToast(id, "e-Arşiv faturası kaydedildi", file);
     } catch (error) {
       toast.dismiss(id);
       toastGibError(error, { openSettings });

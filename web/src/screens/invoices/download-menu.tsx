@@ -9,6 +9,7 @@ import {
   SplitButton,
 } from "@korvane/ui";
 import { Download } from "lucide-react";
+import type { EarsivKind } from "../../invoice-files";
 import type { PdfLanguage } from "../../invoice/reference";
 
 export const PDF_LANGUAGE_NAMES: Record<PdfLanguage, string> = {
@@ -16,8 +17,6 @@ export const PDF_LANGUAGE_NAMES: Record<PdfLanguage, string> = {
   en: "İngilizce",
   both: "Türkçe ve İngilizce",
 };
-
-export type EarsivKind = "pdf" | "zip";
 
 export interface DownloadMenuProps {
   /** The default language of the own PDF, or none when only the portal's documents are offered. */

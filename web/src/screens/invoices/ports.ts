@@ -1,15 +1,11 @@
-// What these screens take from modules built beside them: the credentials guard and the portal
-// error state of the frame, the new-invoice action, and the documents of a portal invoice. Each
-// is found by its module path and used under the name and shape that module exports; until the
-// module is part of the build a plain stand-in keeps the screens working.
-import { EmptyState, Button, toast } from "@korvane/ui";
+// What these screens take from the window frame, built beside them: the credentials guard, the
+// portal error state, the SMS code check and the new-invoice action. Each is found by its module
+// path and used under the name and shape that module exports; until the module is part of the
+// build a plain stand-in keeps the screens working.
+import { EmptyState, Button } from "@korvane/ui";
 import { createElement, type ComponentType, type ReactNode } from "react";
 import { useNavigate } from "@tanstack/react-router";
-import type { CompanyInfo } from "../../records";
-import type { PortalInvoice } from "../../invoice/conversions";
-import type { PdfLanguage } from "../../invoice/reference";
 import { gibErrorText } from "../../portal/catalog";
-import type { PortalInvoiceRow } from "../../portal/commands";
 import { useStore } from "../../store";
 
 export interface GibErrorStateProps {
@@ -69,42 +65,3 @@ export const validateSmsCode: (text: string) => string | undefined = guardModule
 export const useNewInvoice: () => () => void = actionsModule
   ? () => actionsModule.useAppActions().newInvoice
   : usePlainNewInvoice;
-
-/** What the documents of one portal invoice are made from. */
-export interface InvoiceFileContext {
-  companyInfo: CompanyInfo;
-  dueDate: string | undefined;
-  entityName: string;
-  row: PortalInvoiceRow;
-  readHTML: () => Promise<string>;
-}
-
-export interface SavedFile {
-  name: string;
-  path?: string;
-}
-
-export interface InvoiceFilesModule {
-  downloadOwnPDF(context: InvoiceFileContext, invoice: PortalInvoice, language: PdfLanguage): Promise<SavedFile>;
-  downloadEarsivDocument(
-    context: InvoiceFileContext,
-    kind: "pdf" | "zip",
-    fetchZip: () => Promise<Uint8Array>,
-  ): Promise<SavedFile>;
-  showSavedToast(id: string, text: string, file: SavedFile): void;
-}
-
-const invoiceFiles = Object.values(import.meta.glob<InvoiceFilesModule>("../../invoice-files/index.ts"))[0];
-
-export const DOWNLOADS_MISSING_TEXT = "Bu sürümde indirme yok.";
-
-/** The documents module, loaded on the first download. */
-export async function loadInvoiceFiles(): Promise<InvoiceFilesModule> {
-  if (!invoiceFiles) throw new Error(DOWNLOADS_MISSING_TEXT);
-  return invoiceFiles();
-}
-
-export function showSavedToast(files: InvoiceFilesModule, id: string, text: string, file: SavedFile): void {
-  if (typeof files.showSavedToast === "function") files.showSavedToast(id, text, file);
-  else toast.success(text, { id, description: file.name, duration: 8000 });
-}
