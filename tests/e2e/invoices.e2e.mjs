@@ -144,8 +144,6 @@ async function chooseStatus(label) {
   await clickXpath(`//*[@role='option'][normalize-space(.)='${label}']`, `the status ${label}`);
 }
 
-const button = (label) => findByXpath(`//button[normalize-space(.)='${label}']`, `the button ${label}`);
-
 test("a one-year period counts its weeks in the progress banner, then lists the rows", async () => {
   await waitFor(async () => (await rowBadge("DELTA ONAYLI")) === "Onaylı", "this month's rows");
   // Slow weeks, so that the banner stays long enough to be read.
@@ -226,6 +224,7 @@ test("a signed invoice's preview frame runs nothing: sandbox allow-same-origin, 
         if (!f || !f.contentDocument || !f.contentDocument.querySelector("h1")) return null;
         return { sandbox: f.getAttribute("sandbox"), h1: f.contentDocument.querySelector("h1").textContent };`),
     "the preview",
+    30000,
   );
   assert.equal(frame.sandbox, "allow-same-origin");
   assert.match(frame.h1, /e-Arşiv Fatura/u);
@@ -276,7 +275,7 @@ test("the full-screen viewer fills the window with the invoice and closes with K
 
 async function openSmsDialog(title) {
   await openRow(title);
-  await session.click(await button("SMS ile onayla"));
+  await clickXpath("//button[normalize-space(.)='SMS ile onayla']", "SMS ile onayla");
   return findByXpath("//*[@role='dialog']//h2[normalize-space(.)='SMS ile onayla']", "the SMS dialog");
 }
 
@@ -295,7 +294,7 @@ test("a wrong code keeps the dialog open with its message", async () => {
   const message = await waitFor(() => textOf("[role=dialog] [role=alert]"), "the message");
   assert.match(message, /^SMS şifresi hatalı ya da süresi dolmuş\./u);
   assert.equal(await dialogOpen(), true);
-  await session.click(await findByXpath("//*[@role='dialog']//button[normalize-space(.)='Vazgeç']", "Vazgeç"));
+  await clickXpath("//*[@role='dialog']//button[normalize-space(.)='Vazgeç']", "Vazgeç");
   await waitFor(async () => !(await dialogOpen()), "the dialog to close");
   assert.equal(await rowBadge("YANLIŞ KODLU TASLAK"), "Taslak");
 });
@@ -309,10 +308,10 @@ test("signing with the code of the last SMS turns the row Onaylı", async () => 
 
 test("deleting a draft takes it out of the drafts after the confirmation", async () => {
   await openRow("SİLİNECEK TASLAK");
-  await session.click(await button("Sil"));
-  const alert = await findByXpath("//*[@role='alertdialog']", "the confirmation");
-  assert.match(await session.text(alert), /numaralı taslak GİB’den silinir\. Bu işlem geri alınamaz\./u);
-  await session.click(await findByXpath("//*[@role='alertdialog']//button[normalize-space(.)='Sil']", "Sil"));
+  await clickXpath("//button[normalize-space(.)='Sil']", "Sil");
+  const question = await waitFor(() => textOf("[role=alertdialog]"), "the confirmation");
+  assert.match(question, /numaralı taslak GİB’den silinir\. Bu işlem geri alınamaz\./u);
+  await clickXpath("//*[@role='alertdialog']//button[normalize-space(.)='Sil']", "Sil");
   await waitFor(async () => (await rowBadge("SİLİNECEK TASLAK")) === "Silindi", "the deleted row", 20000);
   await chooseStatus("Taslak");
   await waitFor(async () => {
