@@ -36,6 +36,12 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   endfunction()
 
   korvane_e2e_simulator_test(e2e_simulator_build simulator_build.e2e.mjs)
+
+  # The invoice list and detail against the portal simulator; it types and clicks. It waits out the
+  # portal session's linger once, so it takes a while. The screens need the window frame's routes.
+  if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/../web/src/app/router.tsx")
+    korvane_e2e_simulator_test(e2e_invoices invoices.e2e.mjs TIMEOUT 300 LOCKS display-focus)
+  endif()
 elseif(TARGET Korvane)
   message(STATUS "WebKitWebDriver not found: the end-to-end tests are left out")
 endif()
