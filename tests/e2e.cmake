@@ -36,6 +36,7 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   endfunction()
 
   korvane_e2e_simulator_test(e2e_simulator_build simulator_build.e2e.mjs)
+  korvane_e2e_simulator_test(e2e_settings settings.e2e.mjs TIMEOUT 300)
 
   # The invoice list and detail against the portal simulator; it types and clicks. It waits out the
   # portal session's linger once, so it takes a while. The screens need the window frame's routes.
