@@ -6,22 +6,11 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { after, before, test } from "node:test";
 import { invokeFromPage } from "./webdriver.mjs";
-import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { screenshotOnFailure, sleep, startSimulatorSession, startSimulators, waitFor } from "./sim.mjs";
 
 const USER = "33333301";
 const LIST_COMMAND = "EARSIV_PORTAL_TASLAKLARI_GETIR";
 const WEEK_CACHE_KEY = `korvane-invoice-weeks:${USER}`;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(read, what, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 const pad = (n) => String(n).padStart(2, "0");
 const portalDate = (date) => `${pad(date.getDate())}/${pad(date.getMonth() + 1)}/${date.getFullYear()}`;
