@@ -53,6 +53,8 @@ before(async () => {
   const saved = await session.executeAsync(
     `const [user, done] = arguments;
      const store = window.__korvaneStore();
+     // The offer to import customers from past invoices is another screen's business.
+     store.markImportOffered?.(store.activeEntity.id);
      store.setCredentials(store.activeEntity.id, { username: user, password: "1" }).then(() => done(true), (e) => done(String(e)));`,
     [USER],
   );
