@@ -6,7 +6,8 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { after, before, test } from "node:test";
 import { invokeFromPage } from "./webdriver.mjs";
-import { screenshotOnFailure, sleep, startSimulatorSession, startSimulators, waitFor } from "./sim.mjs";
+import { sleep, waitFor, waitForFrame } from "./frame.mjs";
+import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
 
 const USER = "33333301";
 const LIST_COMMAND = "EARSIV_PORTAL_TASLAKLARI_GETIR";
@@ -45,11 +46,7 @@ before(async () => {
   add("BEKLEYEN TASLAK", portalDate(today), "Onaylanmadı");
 
   session = await startSimulatorSession({ keyring: true });
-  await session.waitForElement("main [data-slot=screen]", 15000);
-  await waitFor(
-    () => session.execute("try { return window.__korvaneStore().entities.length > 0 } catch { return false }"),
-    "the store",
-  );
+  await waitForFrame(session);
   const saved = await session.executeAsync(
     `const [user, done] = arguments;
      const store = window.__korvaneStore();

@@ -156,17 +156,3 @@ export function httpFromPage(session, url, init = {}) {
     [url, init],
   );
 }
-
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Resolves with the first truthy value read() gives, asking every 100 ms; fails after timeoutMs
-// naming what it waited for.
-export async function waitFor(read, what, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}

@@ -46,10 +46,10 @@ import {
   type EarsivKind,
   type InvoiceDownloadContext,
 } from "../../invoice-files";
+import { GibErrorState, useRequireCredentials } from "../../guard";
 import { useStore } from "../../store";
 import { DownloadMenu } from "./download-menu";
 import { isDialogOpen } from "./keys";
-import { GibErrorState, useRequireCredentials } from "./ports";
 import { InvoicePreview, InvoiceViewer, PreviewBar, usePaneZoom } from "./preview";
 import { rowSubtitle, rowTitle } from "./row-text";
 import { useSMSSigning } from "./sms-signing";

@@ -25,11 +25,12 @@ import { gibErrorText, toastGibError } from "../../portal/catalog";
 import type { PortalInvoiceRow } from "../../portal/commands";
 import { invoicesProgressKey, invoicesQuery, useGibAccount } from "../../portal/runner";
 import { createWeekCache } from "../../portal/week-cache";
+import { useAppActions } from "../../app/actions";
+import { GibErrorState } from "../../guard";
 import { useStore } from "../../store";
 import { InvoiceAmount } from "./invoice-amount";
 import { hasModifier, modifierHint } from "./keys";
 import { PeriodPicker, StatusSelect } from "./period-picker";
-import { GibErrorState, useNewInvoice } from "./ports";
 import { rowSubtitle, rowTitle } from "./row-text";
 
 const styles = stylex.create({
@@ -79,7 +80,7 @@ export function InvoiceListPage() {
   const { hasCredentials, invoiceDateRange, setInvoiceDateRange } = store;
   const account = useGibAccount(store);
   const navigate = useNavigate();
-  const newInvoice = useNewInvoice();
+  const { newInvoice } = useAppActions();
   const [status, setStatus] = useState<StatusFilterValue>("tumu");
   const [search, setSearch] = useState("");
   const params = useParams({ strict: false }) as { ettn?: string };

@@ -20,11 +20,10 @@ import type { PortalSession } from "../../portal/client";
 import { startSMSSign, verifyAndSign } from "../../portal/portal-client";
 import { GibRunner, useGibAccount } from "../../portal/runner";
 import type { Lease } from "../../portal/session-manager";
+import { SMS_CODE_LENGTH, validateSmsCode } from "../../guard";
 import { useStore } from "../../store";
-import { validateSmsCode } from "./ports";
 import { boundSessionHold, type HoldBoundOptions } from "./session-hold";
 
-export const SMS_CODE_LENGTH = 6;
 export const RESEND_WAIT_MS = 60_000;
 
 const styles = stylex.create({
