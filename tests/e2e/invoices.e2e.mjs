@@ -25,14 +25,16 @@ const rows = {};
 const imageProbe = { hits: [], url: "", server: undefined };
 
 before(async () => {
+  sims = await startSimulators();
   imageProbe.server = http.createServer((req, res) => {
     imageProbe.hits.push(req.url);
     res.writeHead(200, { "content-type": "image/gif" });
     res.end(Buffer.from("R0lGODlhAQABAAAAACw=", "base64"));
   });
+  // Never the reason the process stays up when a hook fails.
+  imageProbe.server.unref();
   await new Promise((resolve) => imageProbe.server.listen(0, "127.0.0.1", resolve));
   imageProbe.url = `http://127.0.0.1:${imageProbe.server.address().port}`;
-  sims = await startSimulators();
   const add = (name, date, onayDurumu) => {
     rows[name] = sims.portal.addInvoice(USER, { date, onayDurumu, aliciUnvanAdSoyad: name });
   };
