@@ -62,6 +62,10 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
     TIMEOUT 120
     RESOURCE_LOCK display-focus
     ENVIRONMENT "${e2e_env}")
+
+  # The invoice list and detail against the portal simulator; it types and clicks. It waits out the
+  # portal session's linger once, so it takes a while.
+  korvane_e2e_simulator_test(e2e_invoices invoices.e2e.mjs TIMEOUT 300 LOCKS display-focus)
 elseif(TARGET Korvane)
   message(STATUS "WebKitWebDriver not found: the end-to-end tests are left out")
 endif()

@@ -1,37 +1,40 @@
-// Signing drafts with the SMS code the portal sends: the signing holds the portal session from the SMS request
-// to the verification, so that no other portal job comes between; the dialog asks for the code.
-import * as stylex from "@stylexjs/stylex";
+// Signing drafts with the code the portal sends by SMS: the portal session is leased for the whole
+// exchange, so no other portal job runs between the SMS request and the signature.
 import {
   Button,
   Dialog,
+  DialogClose,
   DialogContent,
   DialogDescription,
   DialogFooter,
   DialogHeader,
   DialogTitle,
-  FieldError,
   OtpInput,
-  sx,
 } from "@korvane/ui";
+import { spacingTokens, typographyTokens } from "@korvane/ui/tokens.stylex.ts";
+import * as stylex from "@stylexjs/stylex";
 import { useNavigate } from "@tanstack/react-router";
-import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
-import { SMS_CODE_LENGTH, validateSmsCode } from "../../guard/index.ts";
-import { describeGibError, toastGibError } from "../../portal/catalog.ts";
-import type { PortalSession } from "../../portal/client.ts";
-import { isGibError } from "../../portal/errors.ts";
-import { portalClient } from "../../portal/portal-client.ts";
-import { GibRunner, useGibAccount } from "../../portal/runner.ts";
-import type { Lease } from "../../portal/session-manager.ts";
-import { useStore } from "../../store/index.ts";
+import { useCallback, useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { describeGibError, toastGibError } from "../../portal/catalog";
+import type { PortalSession } from "../../portal/client";
+import { startSMSSign, verifyAndSign } from "../../portal/portal-client";
+import { GibRunner, useGibAccount } from "../../portal/runner";
+import type { Lease } from "../../portal/session-manager";
+import { SMS_CODE_LENGTH, validateSmsCode } from "../../guard";
+import { useStore } from "../../store";
+import { boundSessionHold, type HoldBoundOptions } from "./session-hold";
+
+export const RESEND_WAIT_MS = 60_000;
 
 const styles = stylex.create({
-  form: { display: "flex", flexDirection: "column", gap: "1rem" },
-  resend: { display: "flex", alignItems: "center", gap: ".5rem", fontSize: ".8125rem", color: "var(--muted-foreground)" },
-  status: { fontSize: ".8125rem", color: "var(--muted-foreground)" },
-  lines: { whiteSpace: "pre-line" },
+  form: { display: "grid", gap: spacingTokens.space4 },
+  field: { display: "grid", gap: spacingTokens.space2 },
+  label: { fontSize: typographyTokens.textSm, fontWeight: typographyTokens.weightMedium },
+  error: { fontSize: typographyTokens.textXs, color: "var(--destructive)", margin: 0, whiteSpace: "pre-line" },
+  status: { fontSize: typographyTokens.textXs, color: "var(--muted-foreground)", margin: 0 },
+  resend: { display: "flex", alignItems: "center", gap: spacingTokens.space2, fontSize: typographyTokens.textXs },
+  countdown: { color: "var(--muted-foreground)", fontVariantNumeric: "tabular-nums" },
 });
-
-export const RESEND_WAIT_SECONDS = 60;
 
 export interface SmsSigningState {
   ettns: string[];
@@ -39,142 +42,6 @@ export interface SmsSigningState {
   oid: string;
   phone: string;
   finish: (signed: boolean) => void;
-}
-
-export interface SMSCodeFormProps {
-  phone: string;
-  onVerify: (code: string) => Promise<void>;
-  onResend: () => Promise<void>;
-  onCancel: () => void;
-  onBusyChange?: (busy: boolean) => void;
-}
-
-function errorText(error: unknown): string {
-  const described = describeGibError(error);
-  return described.detail ? `${described.text}\n${described.detail}` : described.text;
-}
-
-export function SMSCodeForm({ phone, onVerify, onResend, onCancel, onBusyChange }: SMSCodeFormProps) {
-  const [code, setCode] = useState("");
-  const [error, setError] = useState<string | undefined>(undefined);
-  const [status, setStatus] = useState<string | undefined>(undefined);
-  const [busy, setBusy] = useState<"verify" | "resend" | undefined>(undefined);
-  const inFlight = useRef(false);
-  const [waitUntil, setWaitUntil] = useState(() => Date.now() + RESEND_WAIT_SECONDS * 1000);
-  const [now, setNow] = useState(() => Date.now());
-  const root = useRef<HTMLFormElement | null>(null);
-
-  useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(timer);
-  }, []);
-
-  const focusCell = (which: "first" | "empty") => {
-    const cells = [...(root.current?.querySelectorAll<HTMLInputElement>("input") ?? [])];
-    const target = which === "first" ? cells[0] : (cells.find((cell) => cell.value === "") ?? cells.at(-1));
-    target?.focus();
-  };
-
-  const run = async (kind: "verify" | "resend", action: () => Promise<void>) => {
-    inFlight.current = true;
-    setBusy(kind);
-    onBusyChange?.(true);
-    try {
-      await action();
-    } finally {
-      inFlight.current = false;
-      setBusy(undefined);
-      onBusyChange?.(false);
-    }
-  };
-
-  const submit = (text: string) => {
-    if (inFlight.current) return;
-    const problem = validateSmsCode(text);
-    if (problem) {
-      setError(problem);
-      requestAnimationFrame(() => focusCell("empty"));
-      return;
-    }
-    setError(undefined);
-    void run("verify", async () => {
-      try {
-        await onVerify(text.replace(/\s/gu, ""));
-      } catch (failure) {
-        setError(errorText(failure));
-        if (isGibError(failure) && failure.code === "sms-code-wrong") {
-          setCode("");
-          requestAnimationFrame(() => focusCell("first"));
-        }
-      }
-    });
-  };
-
-  const resend = () => {
-    if (inFlight.current) return;
-    void run("resend", async () => {
-      try {
-        await onResend();
-        setCode("");
-        setError(undefined);
-        setStatus("Yeni SMS şifresi gönderildi.");
-        setWaitUntil(Date.now() + RESEND_WAIT_SECONDS * 1000);
-        requestAnimationFrame(() => focusCell("first"));
-      } catch (failure) {
-        setError(errorText(failure));
-      }
-    });
-  };
-
-  const remaining = Math.max(0, Math.ceil((waitUntil - now) / 1000));
-  return (
-    <form
-      ref={root}
-      {...sx(styles.form)}
-      onSubmit={(event: FormEvent) => {
-        event.preventDefault();
-        submit(code);
-      }}
-    >
-      <DialogHeader>
-        <DialogTitle>SMS ile onayla</DialogTitle>
-        <DialogDescription>{`${phone} numarasına gelen SMS şifresini gir. Onaylanan fatura kesinleşir.`}</DialogDescription>
-      </DialogHeader>
-      <OtpInput
-        aria-label="SMS şifresi"
-        length={SMS_CODE_LENGTH}
-        value={code}
-        onValueChange={setCode}
-        onComplete={submit}
-        invalid={error !== undefined}
-        {...(error !== undefined ? { "aria-describedby": "sms-code-error" } : {})}
-      />
-      {error !== undefined && (
-        <FieldError id="sms-code-error" style={styles.lines}>
-          {error}
-        </FieldError>
-      )}
-      {status !== undefined && error === undefined && (
-        <p role="status" {...sx(styles.status)}>
-          {status}
-        </p>
-      )}
-      <div {...sx(styles.resend)}>
-        <Button type="button" variant="link" disabled={busy !== undefined || remaining > 0} onClick={resend}>
-          {busy === "resend" ? "Gönderiliyor…" : "Kodu tekrar gönder"}
-        </Button>
-        {remaining > 0 && <span>{`${remaining} saniye sonra`}</span>}
-      </div>
-      <DialogFooter>
-        <Button type="button" variant="ghost" disabled={busy !== undefined} onClick={onCancel}>
-          Vazgeç
-        </Button>
-        <Button type="submit" disabled={busy === "verify"} focusableWhenDisabled>
-          {busy === "verify" ? "Onaylanıyor…" : "Onayla"}
-        </Button>
-      </DialogFooter>
-    </form>
-  );
 }
 
 export interface SmsSigning {
@@ -185,43 +52,60 @@ export interface SmsSigning {
   ): Promise<{ signed: boolean; value: T } | undefined>;
 }
 
-export function useSMSSigning(): SmsSigning {
+/** One open SMS dialog: its state and how it ends, once. */
+interface Operation {
+  id: number;
+  state: SmsSigningState;
+  ended: boolean;
+  endWhenIdle: boolean;
+  stopHold: () => void;
+}
+
+let nextOperationId = 1;
+
+export function useSMSSigning(holdOptions?: HoldBoundOptions): SmsSigning {
   const store = useStore();
   const account = useGibAccount(store);
   const navigate = useNavigate();
-  const [state, setState] = useState<SmsSigningState | undefined>(undefined);
   const [sending, setSending] = useState(false);
-  const busy = useRef(false);
-  const alive = useRef<AbortController>(new AbortController());
+  const [open, setOpen] = useState<{ id: number; state: SmsSigningState } | null>(null);
+  const operation = useRef<Operation | null>(null);
+  const inFlight = useRef(false);
+  const life = useRef<AbortController | null>(null);
 
   useEffect(() => {
     const controller = new AbortController();
-    alive.current = controller;
+    life.current = controller;
     return () => controller.abort();
+  }, []);
+
+  const end = useCallback((op: Operation, signed: boolean) => {
+    if (op.ended) return;
+    op.ended = true;
+    op.stopHold();
+    op.state.lease.release();
+    if (operation.current === op) operation.current = null;
+    setOpen((current) => (current?.id === op.id ? null : current));
+    op.state.finish(signed);
   }, []);
 
   const sign = useCallback(
     async <T,>(prepare: (session: PortalSession) => Promise<{ ettns: string[] | undefined; value: T }>) => {
-      const signal = alive.current.signal;
+      const signal = (life.current ??= new AbortController()).signal;
       setSending(true);
-      let ettns: string[] = [];
-      let sms: { phone: string; oid: string } | undefined;
-      let smsError: unknown;
-      let leased: { lease: Lease; value: T } | undefined;
+      let leased;
       try {
         leased = await GibRunner.leaseWith(
           account,
           async (session) => {
             const prepared = await prepare(session);
-            ettns = prepared.ettns ?? [];
-            if (ettns.length > 0) {
-              try {
-                sms = await portalClient.startSMSSign(session);
-              } catch (error) {
-                smsError = error;
-              }
+            const ettns = prepared.ettns ?? [];
+            if (ettns.length === 0) return { prepared, ettns };
+            try {
+              return { prepared, ettns, sms: await startSMSSign(session) };
+            } catch (smsError) {
+              return { prepared, ettns, smsError };
             }
-            return prepared.value;
           },
           signal,
         );
@@ -229,56 +113,220 @@ export function useSMSSigning(): SmsSigning {
         if (!signal.aborted) setSending(false);
       }
       if (!leased) return undefined;
-      const held = leased;
-      if (!sms) {
-        held.lease.release(smsError);
+      const { lease, value: outcome } = leased;
+      const value = outcome.prepared.value;
+      if (!("sms" in outcome) || !outcome.sms) {
+        const smsError = "smsError" in outcome ? outcome.smsError : undefined;
+        lease.release(smsError);
         if (smsError !== undefined) toastGibError(smsError, { openSettings: () => void navigate({ to: "/ayarlar" } as never) });
-        return { signed: false, value: held.value };
+        return { signed: false, value };
       }
-      const sent = sms;
+      const sms = outcome.sms;
       return new Promise<{ signed: boolean; value: T }>((resolve) => {
-        let done = false;
-        const finish = (signed: boolean) => {
-          if (done) return;
-          done = true;
-          if (!signal.aborted) setState(undefined);
-          resolve({ signed, value: held.value });
+        const op: Operation = {
+          id: nextOperationId++,
+          ended: false,
+          endWhenIdle: false,
+          stopHold: () => {},
+          state: { ettns: outcome.ettns, lease, oid: sms.oid, phone: sms.phone, finish: (signed) => resolve({ signed, value }) },
         };
-        signal.addEventListener("abort", () => finish(false), { once: true });
-        setState({ ettns, lease: held.lease, oid: sent.oid, phone: sent.phone, finish });
+        // A hidden window or a forgotten dialog must not keep every other portal job waiting.
+        op.stopHold = boundSessionHold(() => {
+          if (inFlight.current) op.endWhenIdle = true;
+          else end(op, false);
+        }, holdOptions);
+        signal.addEventListener("abort", () => end(op, false), { once: true });
+        operation.current = op;
+        setOpen({ id: op.id, state: op.state });
       });
     },
-    [account, navigate],
+    [account, end, holdOptions, navigate],
   );
 
+  const runInFlight = async (work: (op: Operation) => Promise<void>) => {
+    const op = operation.current;
+    if (!op || op.ended) return;
+    inFlight.current = true;
+    try {
+      await work(op);
+    } finally {
+      inFlight.current = false;
+      if (op.endWhenIdle) end(op, false);
+    }
+  };
+
+  const verify = (code: string) =>
+    runInFlight(async (op) => {
+      await verifyAndSign(op.state.lease.session, code, op.state.oid, op.state.ettns);
+      end(op, true);
+    });
+
+  const resend = () =>
+    runInFlight(async (op) => {
+      const next = await startSMSSign(op.state.lease.session);
+      op.state = { ...op.state, oid: next.oid, phone: next.phone };
+      setOpen((current) => (current?.id === op.id ? { id: op.id, state: op.state } : current));
+    });
+
   const close = () => {
-    if (!state || busy.current) return;
-    state.lease.release();
-    state.finish(false);
+    const op = operation.current;
+    if (!op || inFlight.current) return;
+    end(op, false);
   };
 
   const dialog = (
-    <Dialog open={state !== undefined} onOpenChange={(open) => !open && close()}>
-      <DialogContent showCloseButton={false}>
-        {state && (
-          <SMSCodeForm
-            phone={state.phone}
-            onBusyChange={(value) => (busy.current = value)}
-            onCancel={close}
-            onVerify={async (code) => {
-              await portalClient.verifyAndSign(state.lease.session, code, state.oid, state.ettns);
-              state.lease.release();
-              state.finish(true);
-            }}
-            onResend={async () => {
-              const next = await portalClient.startSMSSign(state.lease.session);
-              setState((current) => (current ? { ...current, oid: next.oid, phone: next.phone } : current));
-            }}
-          />
-        )}
-      </DialogContent>
+    <Dialog
+      open={open !== null}
+      onOpenChange={(next) => {
+        if (!next) close();
+      }}
+    >
+      {open && (
+        <DialogContent key={open.id}>
+          <SMSCodeForm phone={open.state.phone} onVerify={verify} onResend={resend} />
+        </DialogContent>
+      )}
     </Dialog>
   );
 
   return { dialog, sending, sign };
+}
+
+export interface SMSCodeFormProps {
+  phone: string;
+  onVerify: (code: string) => Promise<void>;
+  onResend: () => Promise<void>;
+}
+
+function errorLines(error: unknown): string {
+  const { text, detail } = describeGibError(error);
+  return detail ? `${text}\n${detail}` : text;
+}
+
+export function SMSCodeForm({ phone, onVerify, onResend }: SMSCodeFormProps) {
+  const [code, setCode] = useState("");
+  const [message, setMessage] = useState<string | null>(null);
+  const [status, setStatus] = useState<string | null>(null);
+  const [action, setAction] = useState<"verify" | "resend" | null>(null);
+  const busy = useRef(false);
+  const [resendAt, setResendAt] = useState(() => Date.now() + RESEND_WAIT_MS);
+  const [now, setNow] = useState(() => Date.now());
+  const form = useRef<HTMLFormElement | null>(null);
+  const labelId = useId();
+  const messageId = useId();
+  const remaining = Math.max(0, Math.ceil((resendAt - now) / 1000));
+
+  useEffect(() => {
+    if (remaining <= 0) return;
+    const timer = setInterval(() => setNow(Date.now()), 1000);
+    return () => clearInterval(timer);
+  }, [remaining]);
+
+  const focusCell = (index: number) => {
+    // After the render that changed the cells.
+    setTimeout(() => {
+      const cells = form.current?.querySelectorAll<HTMLInputElement>('[data-slot="otp-input-cell"]');
+      cells?.[Math.min(index, SMS_CODE_LENGTH - 1)]?.focus();
+    }, 0);
+  };
+
+  const submit = async (typed: string) => {
+    if (busy.current) return;
+    const problem = validateSmsCode(typed);
+    if (problem) {
+      setMessage(problem);
+      focusCell(typed.replace(/\s/gu, "").length);
+      return;
+    }
+    busy.current = true;
+    setAction("verify");
+    setMessage(null);
+    setStatus(null);
+    try {
+      await onVerify(typed.replace(/\s/gu, ""));
+    } catch (error) {
+      setMessage(errorLines(error));
+      if (describeGibError(error).code === "sms-code-wrong") {
+        setCode("");
+        focusCell(0);
+      }
+    } finally {
+      busy.current = false;
+      setAction(null);
+    }
+  };
+
+  const resend = async () => {
+    if (busy.current) return;
+    busy.current = true;
+    setAction("resend");
+    setMessage(null);
+    setStatus(null);
+    try {
+      await onResend();
+      setCode("");
+      setResendAt(Date.now() + RESEND_WAIT_MS);
+      setNow(Date.now());
+      setStatus("Yeni SMS şifresi gönderildi.");
+      focusCell(0);
+    } catch (error) {
+      setMessage(errorLines(error));
+    } finally {
+      busy.current = false;
+      setAction(null);
+    }
+  };
+
+  const onSubmit = (event: FormEvent) => {
+    event.preventDefault();
+    void submit(code);
+  };
+
+  return (
+    <form ref={form} onSubmit={onSubmit} noValidate {...stylex.props(styles.form)}>
+      <DialogHeader>
+        <DialogTitle>SMS ile onayla</DialogTitle>
+        <DialogDescription>{phone} numarasına gelen SMS şifresini gir. Onaylanan fatura kesinleşir.</DialogDescription>
+      </DialogHeader>
+      <div {...stylex.props(styles.field)}>
+        <span id={labelId} {...stylex.props(styles.label)}>
+          SMS şifresi
+        </span>
+        <OtpInput
+          length={SMS_CODE_LENGTH}
+          value={code}
+          onValueChange={(next) => {
+            setCode(next);
+            setMessage(null);
+          }}
+          onComplete={(full) => void submit(full)}
+          invalid={message !== null}
+          aria-labelledby={labelId}
+          aria-describedby={message ? messageId : undefined}
+        />
+        {message && (
+          <p id={messageId} role="alert" {...stylex.props(styles.error)}>
+            {message}
+          </p>
+        )}
+        {status && (
+          <p role="status" {...stylex.props(styles.status)}>
+            {status}
+          </p>
+        )}
+        <div {...stylex.props(styles.resend)}>
+          <Button variant="link" disabled={action !== null || remaining > 0} onClick={() => void resend()}>
+            {action === "resend" ? "Gönderiliyor…" : "Kodu tekrar gönder"}
+          </Button>
+          {remaining > 0 && <span {...stylex.props(styles.countdown)}>{`${remaining} saniye sonra`}</span>}
+        </div>
+      </div>
+      <DialogFooter>
+        <DialogClose render={<Button variant="outline" disabled={action !== null} />}>Vazgeç</DialogClose>
+        <Button type="submit" disabled={action === "verify"} focusableWhenDisabled>
+          {action === "verify" ? "Onaylanıyor…" : "Onayla"}
+        </Button>
+      </DialogFooter>
+    </form>
+  );
 }
