@@ -431,7 +431,9 @@ function Popups() {
             <DropdownMenuItem shortcut="⌘1">
               <Download /> İndir
             </DropdownMenuItem>
-            <DropdownMenuItem disabled>Kapalı öğe</DropdownMenuItem>
+            <DropdownMenuItem disabled inset>
+              Kapalı öğe
+            </DropdownMenuItem>
             <DropdownMenuItem variant="destructive" shortcut="S">
               <Trash2 /> Taslağı sil
             </DropdownMenuItem>
