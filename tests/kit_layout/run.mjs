@@ -32,6 +32,7 @@ const CASES = [
   ["dialogs", "section=popups&open=dialog"],
   ["dialogs", "section=popups&open=alert"],
   ["select", "section=widgets&open=select"],
+  ["select", "section=widgets&open=select-sm"],
   ["split", "section=widgets"],
   ["settings", "section=lists"],
   ["lists", "section=lists"],
