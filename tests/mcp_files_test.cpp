@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
 
 #include "mcp/files.hpp"
 #include "mcp/state.hpp"
@@ -110,6 +113,112 @@ TEST(McpFiles, PortChangesWriteOnlyWhenSomethingChanges) {
     EXPECT_EQ(mcp::files::parse_state(dir.read()).port, 5000);
 }
 
+mode_t mode_of(const std::filesystem::path& p) {
+    struct stat st{};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// The token must not stay readable to others just because this operation had nothing to write.
+TEST(McpFiles, AWiderFileIsMadePrivateEvenWhenNothingElseChanges) {
+    const std::string text = "{\"token\":\"" + std::string(64, 'a') + "\",\"port\":41235,\"settings\":{}}";
+    const struct {
+        const char* what;
+        std::function<bool(const std::filesystem::path&)> run;
+    } cases[] = {
+        {"set_port with the stored port", [](auto& d) { return mcp::files::set_port(d, 41235).ok(); }},
+        {"clear_port with another port", [](auto& d) { return mcp::files::clear_port(d, 41236).ok(); }},
+        {"ensure_token with a kept token", [](auto& d) { return mcp::files::ensure_token(d).ok(); }},
+        {"write_settings with equal settings", [](auto& d) { return mcp::files::write_settings(d, Settings{}).ok(); }},
+        {"read_settings", [](auto& d) { return mcp::files::read_settings(d).has_value(); }},
+    };
+    for (const auto& c : cases)
+        for (mode_t wide : {0644, 0666, 0604, 0700}) {
+            TempDir dir;
+            dir.write(text);
+            ::chmod((dir.path / "mcp.json").c_str(), wide);
+            EXPECT_TRUE(c.run(dir.path)) << c.what;
+            EXPECT_EQ(mode_of(dir.path / "mcp.json"), 0600u) << c.what << " from " << std::oct << wide;
+            EXPECT_EQ(dir.read(), text) << c.what;
+        }
+}
+
+// Runs op in a child process, so that an open that blocks (on a FIFO) fails the test instead of
+// hanging it. The child's exit code is op's result.
+std::optional<bool> in_child(const std::function<bool()>& op) {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(op() ? 0 : 1);
+    for (int i = 0; i < 500; ++i) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return std::nullopt;
+}
+
+// Whatever another local user or program plants beside mcp.json (a link to a file of the user's,
+// a FIFO) is never written through and never blocks the write; the file still gets its state.
+TEST(McpFiles, NothingPlantedBesideTheFileIsWrittenThroughOrBlocks) {
+    const struct {
+        const char* what;
+        const char* name;
+        bool fifo;
+        bool write_succeeds;
+    } cases[] = {
+        {"a link as the old temporary", "mcp.json.tmp", false, true},
+        {"a FIFO as the old temporary", "mcp.json.tmp", true, true},
+        {"a link as the lock file", "mcp.json.lock", false, false},
+        {"a FIFO as the lock file", "mcp.json.lock", true, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        auto victim = dir.path / "victim";
+        std::ofstream(victim) << "the user's own file";
+        dir.write("{\"token\":\"t\",\"port\":null}");
+        if (c.fifo) ASSERT_EQ(::mkfifo((dir.path / c.name).c_str(), 0600), 0);
+        else std::filesystem::create_symlink(victim, dir.path / c.name);
+
+        auto written = in_child([&] { return mcp::files::set_port(dir.path, 41240).ok(); });
+        ASSERT_TRUE(written.has_value()) << c.what << ": the write blocked";
+        EXPECT_EQ(*written, c.write_succeeds) << c.what;
+        EXPECT_EQ(dir.read("victim"), "the user's own file") << c.what;
+        EXPECT_EQ(mcp::files::parse_state(dir.read()).port, c.write_succeeds ? std::optional<std::uint16_t>(41240)
+                                                                                : std::nullopt)
+            << c.what;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path / c.name) || std::filesystem::is_fifo(dir.path / c.name))
+            << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+            EXPECT_EQ(entry.path().filename().string().rfind("mcp.json.tmp.", 0), std::string::npos)
+                << c.what << ": a temporary was left behind";
+    }
+}
+
+// Two servers started together on one data directory (a second session, an automation run) both
+// come up, and the token in mcp.json is the one each of them serves.
+TEST(McpFiles, TwoProcessesStartingTogetherAgreeOnTheStoredToken) {
+    for (int round = 0; round < 30; ++round) {
+        TempDir dir;
+        auto first = mcp_test::free_port();
+        mcp_test::Harness a(dir.path / "state", first), b(dir.path / "state", first);
+        auto pa = a.port(), pb = b.port();
+        ASSERT_TRUE(pa && pb) << "round " << round << ": a server did not start";
+        auto stored = mcp::files::parse_state(dir.read("state/mcp.json"));
+        EXPECT_TRUE(stored.port == pa || stored.port == pb) << "round " << round;
+        for (auto port : {*pa, *pb}) {
+            auto reply = mcp_test::send_once(
+                port, mcp_test::raw_request("POST", "/mcp",
+                                            {{"Host", "127.0.0.1:" + std::to_string(port)},
+                                             {"Authorization", "Bearer " + stored.token},
+                                             {"Content-Type", "application/json"}},
+                                            R"({"jsonrpc":"2.0","id":1,"method":"ping"})"));
+            EXPECT_EQ(reply.status, 200) << "round " << round << ": the server on " << port
+                                         << " refused the stored token";
+        }
+    }
+}
+
 TEST(McpFiles, SettingsWithoutAServerLeaveAnEmptyTokenAndNullPort) {
     TempDir dir;
     ASSERT_TRUE(mcp::files::write_settings(dir.path, Settings{}).ok());
@@ -183,7 +292,8 @@ TEST_F(StateFixture, SetSettingsChecksThePortThenWritesEmitsRefreshesAndAppliesT
 
 TEST_F(StateFixture, AWriteFailureChangesNothingElse) {
     auto state = make();
-    std::filesystem::create_directories(dir.path / "mcp.json.tmp");  // the writer's temporary is in the way
+    std::filesystem::remove(dir.path / "mcp.json.lock");
+    std::filesystem::create_directories(dir.path / "mcp.json.lock");  // the file cannot be locked
     auto result = mcp::apply_settings(state, Settings{});
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().rfind("FileStore: ", 0), 0u);

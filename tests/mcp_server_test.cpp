@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 #include "framework/log.hpp"
@@ -74,6 +75,15 @@ struct Server : ::testing::Test {
 };
 
 const std::string PING = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+
+bool testing_eventually(const std::function<bool()>& pred) {
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
 
 TEST_F(Server, RefusalsComeInTheirOrderWithoutAnId) {
     auto right = [&] { return "Bearer " + token; };
@@ -189,6 +199,34 @@ TEST_F(Server, AnOversizedBodyWithAWrongTokenIsRefusedFromTheHeadAlone) {
     EXPECT_TRUE(client.sees_close());
 }
 
+// Ids are echoed byte for byte, whether the layer answers itself or a tool call answers later.
+TEST_F(Server, IdsComeBackExactlyAsSent) {
+    const std::string ids[] = {"1e2", "123456789012345678901234567890", "-0", "1.50", "0.1e-7", R"("a\u0041")",
+                               R"("ç")"};
+    for (const auto& id : ids) {
+        auto ping = post(R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})");
+        EXPECT_EQ(ping.body, R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{}})") << id;
+        auto unknown = post(R"({"jsonrpc":"2.0","method":"nope", "id" : )" + id + " }");
+        EXPECT_EQ(unknown.body, R"({"jsonrpc":"2.0","id":)" + id + R"(,"error":{"code":-32601,"message":"Method not found"}})")
+            << id;
+        auto call = post(R"({"jsonrpc":"2.0","id":)" + id +
+                         R"(,"method":"tools/call","params":{"name":"echo","arguments":{"text":"x"}}})");
+        EXPECT_EQ(call.body.substr(0, 22 + id.size() + 1), R"({"jsonrpc":"2.0","id":)" + id + ",") << id;
+    }
+    // The reader keeps the last of two ids, so the answer names that one; an escaped name is still "id".
+    auto twice = post(R"({"id":1,"jsonrpc":"2.0","method":"ping","\u0069d":2E+0})");
+    EXPECT_EQ(twice.body, R"({"jsonrpc":"2.0","id":2E+0,"result":{}})");
+}
+
+// The JSON reader stops at a NUL; what follows it must not make a broken body pass.
+TEST_F(Server, ABodyWithANulIsAParseError) {
+    for (const std::string& tail : {std::string("\0garbage", 8), std::string("\0", 1), std::string(" \0 ", 3)}) {
+        auto reply = post(PING + tail);
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(reply.body, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})");
+    }
+}
+
 TEST_F(Server, NotificationsGetAnEmptyAccepted) {
     auto reply = post(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
     EXPECT_EQ(reply.status, 202);
@@ -236,27 +274,63 @@ TEST_F(Server, ClientsAreRecordedNewestFirst) {
     EXPECT_EQ(keys, (std::vector<std::string>{"name", "version", "lastSeen"}));
 }
 
+// However the client leaves, and whatever it sent after its call (part of a next request), the
+// call is cancelled and its slot is free again.
 TEST_F(Server, ClosingTheConnectionCancelsTheRunningCall) {
     auto shared = [&] {
         auto slot = mcp_test::run(rt, state->lock_slot());
         return slot.server()->shared();
     }();
-    {
-        Client client(port);
-        client.send(raw_request("POST", "/mcp", good(),
-                                R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})"));
-        while (recorder.named("mcp:call").empty()) std::this_thread::sleep_for(1ms);
-        EXPECT_EQ(shared->in_flight.load(), 1u);
+    const std::string next_head = "POST /mcp HTTP/1.1\r\nHost: " + host() + "\r\n";
+    const struct {
+        const char* what;
+        std::string after;
+        bool reset;
+    } cases[] = {
+        {"nothing, then a close", "", false},
+        {"one byte, then a close", "P", false},
+        {"half a next head, then a close", next_head, false},
+        {"a whole next request, then a close", raw_request("POST", "/mcp", good(), PING), false},
+        {"nothing, then a reset", "", true},
+        {"one byte, then a reset", "P", true},
+    };
+    for (const auto& c : cases) {
+        auto calls_before = recorder.named("mcp:call").size();
+        auto cancels_before = recorder.named("mcp:cancel").size();
+        {
+            Client client(port);
+            client.send(raw_request("POST", "/mcp", good(),
+                                    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})"));
+            while (recorder.named("mcp:call").size() == calls_before) std::this_thread::sleep_for(1ms);
+            EXPECT_EQ(shared->in_flight.load(), 1u) << c.what;
+            if (!c.after.empty()) client.send(c.after);
+            std::this_thread::sleep_for(20ms);  // the bytes are in before the close
+            if (c.reset) client.reset();
+        }
+        auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (recorder.named("mcp:cancel").size() == cancels_before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        auto calls = recorder.named("mcp:call"), cancels = recorder.named("mcp:cancel");
+        ASSERT_EQ(cancels.size(), cancels_before + 1) << c.what << ": the call was not cancelled";
+        EXPECT_EQ(cancels.back().payload, calls.back().payload["id"]) << c.what;
+        while (shared->in_flight.load() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(shared->in_flight.load(), 0u) << c.what;
+        EXPECT_EQ(state->host()->pending().size(), 0u) << c.what;
     }
-    auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (recorder.named("mcp:cancel").empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    auto calls = recorder.named("mcp:call"), cancels = recorder.named("mcp:cancel");
-    ASSERT_EQ(cancels.size(), 1u);
-    EXPECT_EQ(cancels[0].payload, calls[0].payload["id"]);
-    while (shared->in_flight.load() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(shared->in_flight.load(), 0u);
-    EXPECT_EQ(state->host()->pending().size(), 0u);
+}
+
+// A request pipelined behind a call is still answered once the call is.
+TEST_F(Server, ARequestSentWhileACallRunsIsAnsweredAfterIt) {
+    Client client(port);
+    client.send(raw_request("POST", "/mcp", good(), R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"slow"}})"));
+    while (recorder.named("mcp:call").empty()) std::this_thread::sleep_for(1ms);
+    client.send(raw_request("POST", "/mcp", good(), PING));
+    std::this_thread::sleep_for(50ms);
+    mcp::respond(*state->host(), recorder.named("mcp:call")[0].payload["id"].get<std::uint64_t>(),
+                 Json::parse(R"({"content":[]})"));
+    EXPECT_EQ(client.read().body, R"({"jsonrpc":"2.0","id":4,"result":{"content":[]}})");
+    EXPECT_EQ(client.read().body, R"({"jsonrpc":"2.0","id":1,"result":{}})");
 }
 
 TEST_F(Server, AStopLetsTheRunningRequestFinish) {
@@ -273,6 +347,76 @@ TEST_F(Server, AStopLetsTheRunningRequestFinish) {
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, R"({"jsonrpc":"2.0","id":3,"result":{"content":[]}})");
     EXPECT_TRUE(mcp::files::parse_state(dir.read()).port == std::nullopt);
+}
+
+// A refused sender may not keep its connection: every refusal ends it, also one without a body.
+TEST_F(Server, EveryRefusalClosesTheConnection) {
+    (void)mcp_test::run(rt, mcp::mcp_stop(*state));
+    state->limits.header_timeout = 60s;  // longer than the client waits: only the refusal may close
+    start(mcp_test::free_port());
+    const struct {
+        const char* what;
+        std::string method, target;
+        Headers headers;
+        int status;
+    } cases[] = {
+        {"host", "GET", "/mcp", {{"Host", "example.com"}}, 403},
+        {"origin", "GET", "/mcp", {{"Host", host()}, {"Origin", "null"}}, 403},
+        {"token", "GET", "/mcp", {{"Host", host()}}, 401},
+        {"path", "GET", "/x", {{"Host", host()}, {"Authorization", "Bearer " + token}}, 404},
+        {"method", "GET", "/mcp", {{"Host", host()}, {"Authorization", "Bearer " + token}}, 405},
+        {"content type", "POST", "/mcp", {{"Host", host()}, {"Authorization", "Bearer " + token}}, 415},
+    };
+    for (const auto& c : cases) {
+        Client client(port);
+        client.send(raw_request(c.method, c.target, c.headers, "", false));
+        auto reply = client.read();
+        EXPECT_EQ(reply.status, c.status) << c.what;
+        EXPECT_EQ(reply.headers["connection"], "close") << c.what;
+        EXPECT_TRUE(client.sees_close()) << c.what;
+    }
+}
+
+// Connections past the cap are closed at once instead of taking descriptors; the ones being
+// served are unaffected, and a freed place is taken again.
+TEST_F(Server, ConnectionsPastTheCapAreClosedAtOnce) {
+    (void)mcp_test::run(rt, mcp::mcp_stop(*state));
+    state->limits.header_timeout = 60s;
+    state->limits.connections = 4;
+    start(mcp_test::free_port());
+    auto shared = [&] {
+        auto slot = mcp_test::run(rt, state->lock_slot());
+        return slot.server()->shared();
+    }();
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(testing_eventually([&] { return shared->connections.load() == 4; }));
+    for (int i = 0; i < 3; ++i) {
+        Client extra(port);
+        EXPECT_TRUE(extra.sees_close()) << "connection " << 5 + i << " was kept";
+    }
+    idle.pop_back();
+    ASSERT_TRUE(testing_eventually([&] { return shared->connections.load() == 3; }));
+    EXPECT_EQ(post(PING).status, 200);
+}
+
+// The harness, like the program, starts by raising its soft descriptor limit to the hard one.
+TEST(ServerProcess, TheSoftDescriptorLimitIsRaisedToTheHardOneAtStart) {
+    rlimit current{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &current), 0);
+    ASSERT_GT(current.rlim_max, 64u);
+    mcp_test::TempDir dir;
+    mcp_test::Harness harness(dir.path, mcp_test::free_port(), rlimit{64, current.rlim_max});
+    ASSERT_TRUE(harness.port());
+    std::ifstream limits("/proc/" + std::to_string(harness.pid()) + "/limits");
+    std::string line;
+    while (std::getline(limits, line) && line.rfind("Max open files", 0) != 0) {
+    }
+    std::istringstream fields(line.substr(std::string("Max open files").size()));
+    unsigned long soft = 0, hard = 0;
+    fields >> soft >> hard;
+    EXPECT_EQ(hard, current.rlim_max);
+    EXPECT_EQ(soft, current.rlim_max);
 }
 
 TEST_F(Server, AStalledHeadIsCutOff) {

@@ -2,8 +2,13 @@
 // Shared pieces of the MCP tests: running a coroutine to its end, a plain blocking HTTP client over
 // loopback, temporary data directories and a recording emitter.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -104,6 +109,12 @@ public:
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
+    }
+    // Ends the connection with a reset instead of an orderly close.
+    void reset() {
+        linger hard{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        close();
     }
     bool send(const std::string& bytes) {
         std::size_t sent = 0;
@@ -211,6 +222,69 @@ struct Occupied {
     }
     ~Occupied() { ::close(fd); }
     bool ok = false;
+};
+
+// A korvane-mcp-harness process: the real server in a process of its own on a data directory. It
+// runs until its standard input closes; an optional descriptor limit is set before it starts.
+class Harness {
+public:
+    Harness(const std::filesystem::path& dir, std::uint16_t port, std::optional<rlimit> files = std::nullopt) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        std::string port_text = std::to_string(port), dir_text = dir.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            if (files) ::setrlimit(RLIMIT_NOFILE, &*files);
+            ::execl(KORVANE_MCP_HARNESS, KORVANE_MCP_HARNESS, "--port", port_text.c_str(), "--dir", dir_text.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        stdout_ = out[0];
+    }
+    ~Harness() {
+        stop();
+        if (!waited_ && pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (stdout_ >= 0) ::close(stdout_);
+    }
+    int pid() const { return pid_; }
+    // The port it printed once it listens, or none when it ended or said nothing in time.
+    std::optional<std::uint16_t> port(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        std::string line;
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (line.find('\n') == std::string::npos) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{stdout_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            char chunk[64];
+            auto n = ::read(stdout_, chunk, sizeof chunk);
+            if (n <= 0) return std::nullopt;
+            line.append(chunk, static_cast<std::size_t>(n));
+        }
+        return static_cast<std::uint16_t>(std::stoul(line));
+    }
+    // Closes its standard input and waits for it to stop its server and end.
+    void stop() {
+        if (stdin_ < 0) return;
+        ::close(stdin_);
+        stdin_ = -1;
+        for (int i = 0; i < 500 && !waited_; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) waited_ = true;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1, stdout_ = -1;
+    bool waited_ = false;
 };
 
 }  // namespace mcp_test

@@ -197,7 +197,35 @@ TEST_F(PathScope, OnlyFilesInsideTheDownloadsFolder) {
         {"", false},
         {fs::path(downloads.string() + std::string("/a\0/../../x", 11)), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(permissions::path_in_scope(scope, c.path, downloads), c.allowed) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(permissions::path_in_scope(scope, c.path, downloads).has_value(), c.allowed) << c.path;
+}
+
+// ".." after a link climbs from the link's target for the kernel but from the link itself for
+// GIO: the path that passed must be the one acted on, and it must mean the same to both.
+TEST_F(PathScope, TheAllowedPathIsTheOneCheckedNotTheTextGiven) {
+    fs::path deep = downloads;
+    for (int i = 1; i <= 6; ++i) deep /= "d" + std::to_string(i);
+    fs::create_directories(deep);
+    touch(deep / "fatura.pdf");
+    fs::create_directory_symlink(deep, downloads / "deep");
+    const fs::path cases[] = {
+        downloads / "deep" / ".." / ".." / ".." / "secret" / "key.txt",
+        downloads / "deep" / ".." / ".." / ".." / ".." / ".." / ".." / "secret" / "key.txt",
+        downloads / "deep" / "fatura.pdf",
+        downloads / "link-in" / ".." / "fatura.pdf",
+    };
+    for (const auto& text : cases) {
+        auto checked = permissions::path_in_scope(scope, text, downloads);
+        ASSERT_TRUE(checked) << text;
+        // No link and no dot-segment is left, so no later reading of it can land elsewhere.
+        EXPECT_EQ(checked->lexically_normal(), *checked) << text;
+        EXPECT_EQ(fs::weakly_canonical(*checked), *checked) << text;
+        auto relative = checked->lexically_relative(downloads);
+        EXPECT_FALSE(relative.empty() || *relative.begin() == "..") << text << " allowed as " << *checked;
+        std::error_code ec;
+        EXPECT_FALSE(fs::equivalent(*checked, root / "secret" / "key.txt", ec)) << text;
+    }
 }
 
 TEST_F(PathScope, DownloadsFolderReachedThroughASymlink) {

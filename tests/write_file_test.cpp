@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "secrets/write_file.hpp"
 
@@ -43,6 +44,15 @@ void put(const fs::path& p, const std::string& bytes, mode_t mode) {
     ::chmod(p.c_str(), mode);
 }
 
+// The temporaries a write left in dir (none, once it returned).
+std::vector<fs::path> temporaries(const fs::path& dir) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.path().filename().string().rfind("mcp.json.tmp.", 0) == 0) found.push_back(entry.path());
+    return found;
+}
+
 mode_t mode_of(const fs::path& p) {
     struct stat st{};
     ::stat(p.c_str(), &st);
@@ -57,12 +67,12 @@ TEST(WriteFile, CreatesTheDirectoryChainAndTheFile) {
     ASSERT_TRUE(secrets::write_file(target, "{\"token\":\"x\"}"));
     EXPECT_EQ(read(target), "{\"token\":\"x\"}");
     EXPECT_EQ(mode_of(target), 0600u);
-    EXPECT_FALSE(fs::exists(dir.path / "a" / "b" / "mcp.json.tmp"));
+    EXPECT_TRUE(temporaries(dir.path / "a" / "b").empty());
 }
 
-// A leftover temporary from an interrupted write, longer and world-readable, is truncated and
-// reused, and its mode does not leak into the target.
-TEST(WriteFile, TargetIsPrivateEvenWhenTheTemporaryExistedWithOtherModes) {
+// A file found where an older writer put its temporary, world-readable, is never reused: its mode
+// cannot leak into the target and its bytes stay as they are.
+TEST(WriteFile, TargetIsPrivateEvenWhenAnOldTemporaryLiesBesideIt) {
     TempDir dir;
     auto target = dir.path / "mcp.json";
     put(target, "old", 0644);
@@ -70,6 +80,7 @@ TEST(WriteFile, TargetIsPrivateEvenWhenTheTemporaryExistedWithOtherModes) {
     ASSERT_TRUE(secrets::write_file(target, "new"));
     EXPECT_EQ(read(target), "new");
     EXPECT_EQ(mode_of(target), 0600u);
+    EXPECT_EQ(read(dir.path / "mcp.json.tmp"), "a much longer leftover from an earlier run");
 }
 
 TEST(WriteFile, FailureLeavesTheOldTargetIntact) {
@@ -79,8 +90,6 @@ TEST(WriteFile, FailureLeavesTheOldTargetIntact) {
         bool needs_permission_checks;
     };
     const Case cases[] = {
-        {"a directory in place of the temporary", [](const fs::path& d) { fs::create_directory(d / "mcp.json.tmp"); },
-         false},
         {"an unwritable directory", [](const fs::path& d) { ::chmod(d.c_str(), 0500); }, true},
     };
     for (const auto& c : cases) {
@@ -93,7 +102,16 @@ TEST(WriteFile, FailureLeavesTheOldTargetIntact) {
         ASSERT_FALSE(written) << c.name;
         EXPECT_EQ(written.error().rfind("FileStore: ", 0), 0u) << c.name << ": " << written.error();
         EXPECT_EQ(read(target), "old content") << c.name;
+        EXPECT_TRUE(temporaries(dir.path).empty()) << c.name;
     }
+    // The temporary is written but cannot take the target's place: it is removed again.
+    TempDir dir;
+    fs::create_directories(dir.path / "mcp.json" / "inside");
+    auto written = secrets::write_file(dir.path / "mcp.json", "new content");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().rfind("FileStore: ", 0), 0u) << written.error();
+    EXPECT_TRUE(fs::exists(dir.path / "mcp.json" / "inside"));
+    EXPECT_TRUE(temporaries(dir.path).empty());
 }
 
 TEST(WriteFile, ParentThatIsAFileIsAFileStoreError) {
@@ -118,14 +136,17 @@ TEST(WriteFile, KilledWriterNeverLeavesAHalfWrittenTarget) {
         for (;;) (void)secrets::write_file(target, new_content);
     }
     // Kill it once the temporary is partly written, the moment a torn target would show.
-    auto temporary = dir.path / "mcp.json.tmp";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::error_code ec;
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto size = fs::file_size(temporary, ec);
-        if (!ec && size > 0 && size < new_content.size()) break;
+    bool partial = false;
+    while (!partial && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& temporary : temporaries(dir.path)) {
+            auto size = fs::file_size(temporary, ec);
+            if (!ec && size > 0 && size < new_content.size()) partial = true;
+        }
         std::this_thread::yield();
     }
+    EXPECT_TRUE(partial) << "the writer was never caught half-way";
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
 

@@ -217,12 +217,13 @@ bool url_in_scope(const Scope& scope, std::string_view url) {
     return std::any_of(scope.allow.begin(), scope.allow.end(), matches);
 }
 
-bool path_in_scope(const Scope& scope, const fs::path& path, const fs::path& download_dir) {
+std::optional<fs::path> path_in_scope(const Scope& scope, const fs::path& path, const fs::path& download_dir) {
     const auto canonical = canonical_form(path);
-    if (!canonical) return false;
+    if (!canonical) return std::nullopt;
     const auto matches = [&](const ScopeEntry& entry) { return path_entry_matches(entry, *canonical, download_dir); };
-    if (std::any_of(scope.deny.begin(), scope.deny.end(), matches)) return false;
-    return std::any_of(scope.allow.begin(), scope.allow.end(), matches);
+    if (std::any_of(scope.deny.begin(), scope.deny.end(), matches)) return std::nullopt;
+    if (!std::any_of(scope.allow.begin(), scope.allow.end(), matches)) return std::nullopt;
+    return canonical;
 }
 
 }  // namespace framework::permissions

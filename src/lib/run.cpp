@@ -134,6 +134,7 @@ void on_run_event(const AppHandle& app, framework::RunEvent& event) {
 }  // namespace
 
 void run() {
+    mcp::server::raise_descriptor_limit();
     framework::Builder builder;
     builder.facility(framework::Facility::Http)
         .facility(framework::Facility::Opener)

@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -63,6 +67,77 @@ bool has_duplicate_keys(std::string_view text) {
 }
 
 std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+std::string store_error(int code) { return secrets::file_error(std::error_code(code, std::generic_category())); }
+
+// Opens a file of the data directory without following a link and without blocking on a FIFO;
+// anything but a regular file is refused.
+int open_regular(const std::filesystem::path& path, int flags, int& error) {
+    int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) error = errno;
+    else if (S_ISDIR(st.st_mode)) error = EISDIR;
+    else if (!S_ISREG(st.st_mode)) error = EINVAL;
+    else return fd;
+    ::close(fd);
+    return -1;
+}
+
+// One read-modify-write of mcp.json: this process's FILE_LOCK, then an advisory lock on
+// mcp.json.lock, which another process on the same data directory (a second session, an
+// automation run) takes too. Closing the descriptor releases the advisory lock.
+class Locked {
+public:
+    // Without create, a missing data directory is no error: there is nothing to read yet.
+    static framework::Result<std::unique_ptr<Locked>> take(const std::filesystem::path& dir, bool create) {
+        auto held = std::unique_ptr<Locked>(new Locked);
+        if (create) {
+            std::error_code ec;
+            std::filesystem::create_directories(dir, ec);
+            if (ec) return framework::fail(secrets::file_error(ec));
+        }
+        int error = 0;
+        held->fd_ = open_regular(dir / "mcp.json.lock", O_RDWR | O_CREAT, error);
+        if (held->fd_ < 0) {
+            if (!create && error == ENOENT) return held;
+            return framework::fail(store_error(error));
+        }
+        while (::flock(held->fd_, LOCK_EX) != 0)
+            if (errno != EINTR) return framework::fail(store_error(errno));
+        return held;
+    }
+    ~Locked() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    Locked() : process_(FILE_LOCK) {}
+    std::unique_lock<std::mutex> process_;
+    int fd_ = -1;
+};
+
+// The token is readable by the owner only, also when nothing else needs writing: a file that was
+// left wider (by hand, a restored backup) is made private.
+framework::Result<void> keep_private(const std::filesystem::path& dir) {
+    int error = 0;
+    int fd = open_regular(dir / "mcp.json", O_RDONLY, error);
+    if (fd < 0) return {};  // missing, or not ours to change: the next write replaces it
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0 && ((st.st_mode & 07777 & ~0600) == 0 || ::fchmod(fd, 0600) == 0);
+    error = errno;
+    ::close(fd);
+    if (!ok) return framework::fail(store_error(error));
+    return {};
+}
+
+// Writes the state when it changed, else only keeps the file private.
+framework::Result<void> settle(const std::filesystem::path& dir, const State& state, bool changed) {
+    return changed ? write_state(dir, state) : keep_private(dir);
+}
 
 }  // namespace
 
@@ -141,19 +216,22 @@ framework::Result<void> write_state(const std::filesystem::path& dir, const Stat
 }
 
 std::optional<Settings> read_settings(const std::filesystem::path& dir) {
-    std::lock_guard lock(FILE_LOCK);
+    auto lock = Locked::take(dir, false);
+    if (!lock) return std::nullopt;
     auto state = read_state(dir);
     if (!state) return std::nullopt;
+    (void)keep_private(dir);
     return state->settings;
 }
 
 framework::Result<void> write_settings(const std::filesystem::path& dir, const Settings& settings) {
-    std::lock_guard lock(FILE_LOCK);
+    auto lock = Locked::take(dir, true);
+    if (!lock) return framework::fail(lock.error());
     auto state = read_state(dir);
     if (!state) return framework::fail(state.error());
-    if (state->settings == settings) return {};
+    bool changed = state->settings != settings;
     state->settings = settings;
-    return write_state(dir, *state);
+    return settle(dir, *state, changed);
 }
 
 framework::Result<std::string> new_token() {
@@ -170,10 +248,15 @@ framework::Result<std::string> new_token() {
 }
 
 framework::Result<std::string> ensure_token(const std::filesystem::path& dir) {
-    std::lock_guard lock(FILE_LOCK);
+    auto lock = Locked::take(dir, true);
+    if (!lock) return framework::fail(lock.error());
     auto state = read_state(dir);
     if (!state) return framework::fail(state.error());
-    if (state->token.size() >= MIN_TOKEN_BYTES) return state->token;
+    if (state->token.size() >= MIN_TOKEN_BYTES) {
+        auto kept = keep_private(dir);
+        if (!kept) return framework::fail(kept.error());
+        return state->token;
+    }
     auto token = new_token();
     if (!token) return framework::fail(token.error());
     state->token = *token;
@@ -183,21 +266,23 @@ framework::Result<std::string> ensure_token(const std::filesystem::path& dir) {
 }
 
 framework::Result<void> set_port(const std::filesystem::path& dir, std::optional<std::uint16_t> port) {
-    std::lock_guard lock(FILE_LOCK);
+    auto lock = Locked::take(dir, true);
+    if (!lock) return framework::fail(lock.error());
     auto state = read_state(dir);
     if (!state) return framework::fail(state.error());
-    if (state->port == port) return {};
+    bool changed = state->port != port;
     state->port = port;
-    return write_state(dir, *state);
+    return settle(dir, *state, changed);
 }
 
 framework::Result<void> clear_port(const std::filesystem::path& dir, std::uint16_t port) {
-    std::lock_guard lock(FILE_LOCK);
+    auto lock = Locked::take(dir, true);
+    if (!lock) return framework::fail(lock.error());
     auto state = read_state(dir);
     if (!state) return framework::fail(state.error());
-    if (state->port != port) return {};
-    state->port.reset();
-    return write_state(dir, *state);
+    bool changed = state->port == port;
+    if (changed) state->port.reset();
+    return settle(dir, *state, changed);
 }
 
 }  // namespace mcp::files

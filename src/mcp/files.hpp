@@ -27,8 +27,9 @@ struct State {
     std::optional<Settings> settings;
 };
 
-// Serialises every read-modify-write of mcp.json inside this process. The bridge program reads
-// without a lock and relies on the writer's atomic rename.
+// Serialises every read-modify-write of mcp.json inside this process; across processes on one data
+// directory an advisory lock on mcp.json.lock, taken after it, does the same. The bridge program
+// reads without a lock and relies on the writer's atomic rename.
 inline std::mutex FILE_LOCK;
 
 // All four members in their fixed order; compact for the web UI, nested inside mcp.json.
@@ -41,7 +42,7 @@ std::string state_text(const State& state);
 // Text that is not a State of the expected shape reads as the empty State.
 State parse_state(std::string_view text);
 
-// These two take no lock: callers hold FILE_LOCK.
+// These two take no lock: callers hold both locks.
 framework::Result<State> read_state(const std::filesystem::path& dir);
 framework::Result<void> write_state(const std::filesystem::path& dir, const State& state);
 

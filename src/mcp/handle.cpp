@@ -60,6 +60,10 @@ framework::awaitable<Json> run_safely(std::shared_ptr<Shared> shared, std::strin
     }
 }
 
+Response answer_of(const rpc::Reply& reply) {
+    return json_text_reply(reply.status, rpc::body_text(reply.body, reply.id_text));
+}
+
 }  // namespace
 
 Json client_json(const ClientSeen& c) {
@@ -70,11 +74,13 @@ Json client_json(const ClientSeen& c) {
     return j;
 }
 
-Response json_reply(unsigned status, const Json& value) {
+Response json_reply(unsigned status, const Json& value) { return json_text_reply(status, framework::dump(value)); }
+
+Response json_text_reply(unsigned status, std::string text) {
     if (status < 100 || status > 999) status = 400;
     Response res{static_cast<http::status>(status), 11};
     res.set(http::field::content_type, "application/json");
-    res.body() = framework::dump(value);
+    res.body() = std::move(text);
     return res;
 }
 
@@ -154,30 +160,38 @@ void set_tools(Shared& shared, const Json& tools) {
     shared.tools = std::move(next);
 }
 
-framework::awaitable<std::optional<Response>> answer(std::shared_ptr<Shared> shared, const RequestHead& head,
-                                                     std::string body, Gone gone) {
+namespace {
+
+// Everything but a tool call is answered without waiting.
+std::variant<Response, rpc::RunTool> route_request(Shared& shared, const RequestHead& head, const std::string& body) {
     rpc::McpHeaders headers{header(head, "mcp-protocol-version"), header(head, "mcp-method"), header(head, "mcp-name")};
-    auto tools = shared->tools_snapshot();
+    auto tools = shared.tools_snapshot();
     static const Tools none{Json::array(), {}};
     const Tools& snapshot = tools ? *tools : none;
     std::vector<rpc::ClientInfo> seen;
-    rpc::RouteContext context{snapshot.listed, snapshot.notes, shared->version,
+    rpc::RouteContext context{snapshot.listed, snapshot.notes, shared.version,
                               [&seen](rpc::ClientInfo c) { seen.push_back(std::move(c)); }};
     auto outcome = rpc::route(body, headers, context);
-    for (const auto& client : seen) note_client(*shared, client);
+    for (const auto& client : seen) note_client(shared, client);
 
-    if (auto* reply = std::get_if<rpc::Reply>(&outcome)) co_return json_reply(reply->status, reply->body);
-    if (std::holds_alternative<rpc::Accepted>(outcome)) {
-        Response res{http::status::accepted, 11};
-        co_return res;
-    }
-    auto job = std::get<rpc::RunTool>(std::move(outcome));
+    if (auto* reply = std::get_if<rpc::Reply>(&outcome)) return answer_of(*reply);
+    if (std::holds_alternative<rpc::Accepted>(outcome)) return Response{http::status::accepted, 11};
+    return std::get<rpc::RunTool>(std::move(outcome));
+}
+
+}  // namespace
+
+framework::awaitable<std::optional<Response>> answer(std::shared_ptr<Shared> shared, const RequestHead& head,
+                                                     std::string body, Gone gone) {
+    auto routed = route_request(*shared, head, body);
+    if (auto* response = std::get_if<Response>(&routed)) co_return std::move(*response);
+    auto job = std::get<rpc::RunTool>(std::move(routed));
     using namespace boost::asio::experimental::awaitable_operators;
     auto finished = co_await (run_safely(shared, job.name, std::move(job.arguments)) || gone());
     if (finished.index() == 1) co_return std::nullopt;
     Json result = std::move(std::get<0>(finished));
     if (job.modern) result = rpc::complete(std::move(result), shared->version);
-    co_return json_reply(200, rpc::result_body(job.id, std::move(result)));
+    co_return answer_of(rpc::Reply{rpc::result_body(job.id, std::move(result)), 200, job.id_text});
 }
 
 }  // namespace mcp::server

@@ -22,6 +22,8 @@ using Response = http::response<http::string_body>;
 using Gone = std::function<framework::awaitable<void>()>;
 
 Response json_reply(unsigned status, const framework::Json& value);
+// The same with the JSON already written out.
+Response json_text_reply(unsigned status, std::string text);
 Response refuse(http::status status, std::string_view text);
 std::optional<std::string> header(const RequestHead& head, std::string_view name);
 std::optional<Response> access_refusal(const RequestHead& head, std::uint16_t port, const std::string& token);

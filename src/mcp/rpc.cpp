@@ -1,6 +1,7 @@
 #include "mcp/rpc.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "mcp/text.hpp"
 
@@ -43,6 +44,66 @@ bool too_deep(std::string_view body) {
         }
     }
     return false;
+}
+
+bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skip_space(std::string_view text, std::size_t at) {
+    while (at < text.size() && json_space(text[at])) ++at;
+    return at;
+}
+
+// From the opening quote to just past the closing one.
+std::size_t skip_string(std::string_view text, std::size_t at) {
+    for (++at; at < text.size(); ++at) {
+        if (text[at] == '\\') ++at;
+        else if (text[at] == '"') return at + 1;
+    }
+    return text.size();
+}
+
+std::size_t skip_value(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return at;
+    if (text[at] == '"') return skip_string(text, at);
+    if (text[at] != '{' && text[at] != '[') {
+        while (at < text.size() && !json_space(text[at]) && text[at] != ',' && text[at] != '}' && text[at] != ']') ++at;
+        return at;
+    }
+    int depth = 0;
+    while (at < text.size()) {
+        char c = text[at];
+        if (c == '"') {
+            at = skip_string(text, at);
+            continue;
+        }
+        if (c == '{' || c == '[') ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0) return at + 1;
+        ++at;
+    }
+    return at;
+}
+
+// The text of the top-level "id" member exactly as it stands in a body that already parsed as an
+// object. The reader keeps the last of two equal names, so the last one counts here too; names
+// are compared after their escapes are decoded, as the reader compares them.
+std::string raw_id(std::string_view body) {
+    std::size_t at = 0;
+    if (body.starts_with("\xEF\xBB\xBF")) at = 3;
+    at = skip_space(body, at);
+    if (at >= body.size() || body[at] != '{') return {};
+    std::string found;
+    for (at = skip_space(body, at + 1); at < body.size() && body[at] == '"';) {
+        std::size_t key_end = skip_string(body, at);
+        auto key = Json::parse(body.substr(at, key_end - at), nullptr, false);
+        at = skip_space(body, key_end);
+        if (at >= body.size() || body[at] != ':') return {};
+        std::size_t value = skip_space(body, at + 1);
+        at = skip_value(body, value);
+        if (key.is_string() && key.get_ref<const std::string&>() == "id") found = body.substr(value, at - value);
+        at = skip_space(body, at);
+        if (at < body.size() && body[at] == ',') at = skip_space(body, at + 1);
+    }
+    return found;
 }
 
 Reply error(const Json& id, int code, std::string_view message, unsigned status,
@@ -103,6 +164,15 @@ Json result_body(const Json& id, Json result) {
     body["id"] = id;
     body["result"] = std::move(result);
     return body;
+}
+
+std::string body_text(const Json& body, std::string_view id_text) {
+    std::string text = framework::dump(body);
+    constexpr std::string_view head = R"({"jsonrpc":"2.0","id":)";
+    auto id = body.find("id");
+    if (id_text.empty() || id == body.end() || !text.starts_with(head)) return text;
+    text.replace(head.size(), framework::dump(*id).size(), id_text);
+    return text;
 }
 
 Json error_body(const Json& id, int code, std::string_view message, std::optional<Json> data) {
@@ -248,7 +318,8 @@ Outcome route_modern(const Json& id, const std::string& method, const Json* para
 
 Outcome route(std::string_view body, const McpHeaders& headers, const RouteContext& context) {
     const Json null_id;
-    if (too_deep(body)) return error(null_id, -32700, "Parse error", 400);
+    // The reader takes a NUL for the end of the text; whatever follows it would go unread.
+    if (too_deep(body) || body.find('\0') != std::string_view::npos) return error(null_id, -32700, "Parse error", 400);
     Json message = Json::parse(body.begin(), body.end(), nullptr, false);
     if (message.is_discarded()) return error(null_id, -32700, "Parse error", 400);
     if (message.is_array()) return error(null_id, -32600, "Batch requests are not supported", 400);
@@ -266,8 +337,14 @@ Outcome route(std::string_view body, const McpHeaders& headers, const RouteConte
     if (id == message.end()) return Accepted{};
     if (!id->is_number() && !id->is_string()) return error(null_id, -32600, "Invalid request id", 400);
     const auto& name = method->get_ref<const std::string&>();
-    if (meta && meta->contains(PROTOCOL_VERSION_KEY)) return route_modern(*id, name, params, *meta, headers, context);
-    return route_legacy(*id, name, params, headers, context);
+    auto outcome = meta && meta->contains(PROTOCOL_VERSION_KEY) ? route_modern(*id, name, params, *meta, headers, context)
+                                                                 : route_legacy(*id, name, params, headers, context);
+    std::visit(
+        [&body](auto& o) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(o)>, Accepted>) o.id_text = raw_id(body);
+        },
+        outcome);
+    return outcome;
 }
 
 }  // namespace mcp::rpc

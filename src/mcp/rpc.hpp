@@ -36,9 +36,12 @@ struct RouteContext {
     std::function<void(ClientInfo)> on_client;
 };
 
+// id_text is the request's id exactly as the client wrote it ("1e2" stays "1e2"), or empty when
+// the body's own id stands (null before a valid id is known).
 struct Reply {
     framework::Json body;
     unsigned status = 200;
+    std::string id_text;
 };
 struct Accepted {};
 struct RunTool {
@@ -46,6 +49,7 @@ struct RunTool {
     framework::Json id;
     framework::Json arguments;
     bool modern = false;
+    std::string id_text;
 };
 using Outcome = std::variant<Reply, Accepted, RunTool>;
 
@@ -60,6 +64,8 @@ framework::Json cacheable(framework::Json result);
 Reply mismatch(const framework::Json& id, std::string_view which);
 
 framework::Json result_body(const framework::Json& id, framework::Json result);
+// The compact text of a result or error body, its id written as id_text when that is given.
+std::string body_text(const framework::Json& body, std::string_view id_text);
 framework::Json error_body(const framework::Json& id, int code, std::string_view message,
                            std::optional<framework::Json> data = std::nullopt);
 framework::Json tool_error(std::string_view message);

@@ -4,7 +4,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <sys/socket.h>
+#include <sys/resource.h>
 
 #include "mcp/handle.hpp"
 
@@ -16,6 +16,7 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 using asio::awaitable;
 constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
+constexpr std::size_t kHeaderLimit = 64 * 1024;
 
 // What a connection's stop hook may touch; all of it only on the connection's strand.
 struct Connection {
@@ -25,21 +26,15 @@ struct Connection {
     bool stopping = false;
 };
 
-// Completes when the peer has closed its side; pipelined bytes of a next request do not count.
-awaitable<void> until_closed(tcp::socket& socket) {
-    for (;;) {
-        auto [ec] = co_await socket.async_wait(tcp::socket::wait_read, tuple_awaitable);
-        if (ec == asio::error::operation_aborted) co_return;
+// Completes when the peer has closed or reset the connection. Bytes of a next request that arrive
+// meanwhile are kept in the connection's buffer for after the answer; a client that sends more,
+// while it waits, than one whole request can hold is not one we serve and counts as gone.
+awaitable<void> until_closed(tcp::socket& socket, beast::flat_buffer& buffer, std::size_t limit) {
+    while (buffer.size() < limit) {
+        auto room = std::min<std::size_t>(limit - buffer.size(), 64 * 1024);
+        auto [ec, n] = co_await socket.async_read_some(buffer.prepare(room), tuple_awaitable);
         if (ec) co_return;
-        char byte;
-        auto n = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n == 0) co_return;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) co_return;
-        if (n > 0) {
-            asio::steady_timer forever(socket.get_executor(), asio::steady_timer::time_point::max());
-            co_await forever.async_wait(tuple_awaitable);
-            throw boost::system::system_error(asio::error::operation_aborted);
-        }
+        buffer.commit(n);
     }
 }
 
@@ -65,6 +60,10 @@ Response bad_request() {
 }
 
 awaitable<void> serve(std::shared_ptr<Shared> shared, tcp::socket socket) {
+    struct Counted {
+        Shared& shared;
+        ~Counted() { shared.connections.fetch_sub(1); }
+    } counted{*shared};
     auto conn = std::make_shared<Connection>(std::move(socket));
     auto ex = conn->stream.get_executor();
     std::weak_ptr<Connection> weak = conn;
@@ -88,7 +87,7 @@ awaitable<void> serve(std::shared_ptr<Shared> shared, tcp::socket socket) {
     for (;;) {
         if (conn->stopping) break;
         http::request_parser<http::empty_body> head_parser;
-        head_parser.header_limit(64 * 1024);
+        head_parser.header_limit(kHeaderLimit);
         head_parser.body_limit(boost::none);
         conn->idle = true;
         conn->stream.expires_after(shared->limits.header_timeout);
@@ -111,10 +110,10 @@ awaitable<void> serve(std::shared_ptr<Shared> shared, tcp::socket socket) {
         bool drain_after = false;
         std::optional<Response> response = screen(*shared, head);
         if (response) {
-            if (!head_parser.is_done()) {
-                keep_alive = false;
-                drain_after = true;
-            }
+            // A refused sender gets no second request on this connection: it would otherwise hold
+            // a descriptor of ours for as long as it likes.
+            keep_alive = false;
+            drain_after = !head_parser.is_done();
         } else {
             http::request_parser<http::string_body> body_parser(std::move(head_parser));
             body_parser.body_limit(shared->limits.body_limit);
@@ -134,8 +133,9 @@ awaitable<void> serve(std::shared_ptr<Shared> shared, tcp::socket socket) {
                 drain_after = true;
             } else {
                 auto& sock = conn->stream.socket();
+                auto pipelined = shared->limits.body_limit + kHeaderLimit;
                 response = co_await answer(shared, body_parser.get().base(), std::move(body_parser.get().body()),
-                                           [&sock] { return until_closed(sock); });
+                                           [&sock, &buffer, pipelined] { return until_closed(sock, buffer, pipelined); });
                 if (!response) break;  // the client went away; its call was cancelled
             }
         }
@@ -164,6 +164,14 @@ awaitable<void> accept_loop(std::shared_ptr<Shared> shared, std::shared_ptr<tcp:
             // A full descriptor table would otherwise turn this loop into a busy spin.
             asio::steady_timer pause(io, std::chrono::milliseconds(50));
             co_await pause.async_wait(tuple_awaitable);
+            continue;
+        }
+        // Past the cap a new connection is closed at once, so no sender can take the process's
+        // descriptors; the ones being served keep going.
+        if (shared->connections.fetch_add(1) >= shared->limits.connections) {
+            shared->connections.fetch_sub(1);
+            boost::system::error_code ignored;
+            socket.close(ignored);
             continue;
         }
         asio::co_spawn(strand, serve(shared, std::move(socket)), asio::detached);
@@ -206,6 +214,13 @@ void Stopper::stop() {
 bool Stopper::stopped() const {
     std::lock_guard lock(mutex_);
     return stopped_;
+}
+
+void raise_descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 std::vector<ClientSeen> RunningServer::clients() const { return clients_of(*shared_); }

@@ -50,6 +50,10 @@ private:
 framework::Result<boost::asio::ip::tcp::acceptor> bind(framework::asio::any_io_executor ex, std::uint16_t first,
                                                        std::uint16_t count);
 
+// Raises the soft limit of open descriptors to the hard one; called once at program start, since
+// every connection a server holds, and every file the rest of the program opens, needs one.
+void raise_descriptor_limit();
+
 framework::Result<RunningServer> start(framework::asio::any_io_executor ex, ServerOptions options);
 
 }  // namespace mcp::server

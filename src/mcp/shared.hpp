@@ -32,6 +32,7 @@ struct Limits {
     unsigned slots = 8;
     std::size_t body_limit = 1024 * 1024;
     std::size_t clients = 8;
+    unsigned connections = 128;  // served at once; a new one past this is closed at once
 };
 
 // The listed tools and the notes per tool, replaced whole, never changed in place.
@@ -70,6 +71,7 @@ struct Shared {
     std::vector<ClientSeen> clients;
 
     std::atomic<unsigned> in_flight{0};
+    std::atomic<unsigned> connections{0};
     Stopper stopper;
 
     std::shared_ptr<const Tools> tools_snapshot() const {

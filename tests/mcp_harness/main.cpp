@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     }
     if (!port || *port > 65535 || dir.empty() || argc % 2 == 0) return usage();
 
+    mcp::server::raise_descriptor_limit();
     framework::Runtime rt;
     mcp::McpState* state_ptr = nullptr;
     auto io = rt.executor();

@@ -12,7 +12,8 @@ namespace framework::permissions {
 // The origin of pages served from the embedded assets.
 inline constexpr std::string_view kAssetOrigin = "korvane://localhost";
 
-// True when the operation is granted to that window label for a page of that origin.
+// True when the operation is granted to that window label for a call from a frame of that origin
+// (the frame that made the call, not the top page it sits in).
 bool allowed(const Permissions& table, std::string_view window_label, std::string_view page_origin,
              std::string_view operation);
 
@@ -22,8 +23,11 @@ bool allowed(const Permissions& table, std::string_view window_label, std::strin
 bool url_in_scope(const Scope& scope, std::string_view url);
 
 // Path scope check: "$DOWNLOAD" in a pattern stands for download_dir; the path is made absolute and
-// canonical (symlinks resolved as far as the path exists, ".." removed) before matching.
-bool path_in_scope(const Scope& scope, const std::filesystem::path& path, const std::filesystem::path& download_dir);
+// canonical (symlinks resolved as far as the path exists, ".." removed) before matching. Gives that
+// canonical path when it is allowed: the caller acts on it, never on the text it was given, which
+// other code would resolve differently (GIO removes ".." as text, the kernel after links).
+std::optional<std::filesystem::path> path_in_scope(const Scope& scope, const std::filesystem::path& path,
+                                                   const std::filesystem::path& download_dir);
 
 // Normalised form of an absolute http(s) URL; nullopt when it does not parse.
 std::optional<std::string> normalize_url(std::string_view url);

@@ -68,9 +68,10 @@ void open_path(const AppHandle& app, Invocation inv) {
     const auto& scopes = app.context().permissions.scopes;
     auto scope = scopes.find("opener/open_path");
     auto downloads = app.download_dir();
-    if (scope == scopes.end() || !downloads || !permissions::path_in_scope(scope->second, *path, *downloads))
-        return inv.reject("not allowed to open path " + *path);
-    GFile* file = g_file_new_for_path(path->c_str());
+    std::optional<std::filesystem::path> checked;
+    if (scope != scopes.end() && downloads) checked = permissions::path_in_scope(scope->second, *path, *downloads);
+    if (!checked) return inv.reject("not allowed to open path " + *path);
+    GFile* file = g_file_new_for_path(checked->c_str());
     char* uri = g_file_get_uri(file);
     GError* error = nullptr;
     bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);

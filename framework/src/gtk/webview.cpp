@@ -54,13 +54,13 @@ struct ViewData {
 
 ViewData* view_data(WebKitWebView* view) { return static_cast<ViewData*>(g_object_get_data(G_OBJECT(view), "korvane-view")); }
 
-std::string origin_of(const char* uri) {
-    if (!uri) return {};
-    std::string u(uri);
-    auto scheme_end = u.find("://");
-    if (scheme_end == std::string::npos) return u;
-    auto host_end = u.find('/', scheme_end + 3);
-    return host_end == std::string::npos ? u : u.substr(0, host_end);
+// The origin of the frame that made the call, as the engine states it in the request's Origin
+// header (a script cannot set that header). The top page's address is not it: a frame of another
+// origin inside the page (a data: preview has the origin "null") would pass as the page.
+std::string caller_origin(WebKitURISchemeRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    return origin ? origin : "";
 }
 
 void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
@@ -174,7 +174,7 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     ViewData* vd = view ? view_data(view) : nullptr;
     std::string label = vd ? vd->label : "";
-    std::string origin = view ? origin_of(webkit_web_view_get_uri(view)) : "";
+    std::string origin = caller_origin(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
     std::string command = path && *path == '/' ? path + 1 : (path ? path : "");
     const char* method = webkit_uri_scheme_request_get_http_method(request);
