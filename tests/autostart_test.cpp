@@ -1,10 +1,15 @@
 // Launch at login as an XDG autostart entry, in a temporary configuration directory.
+#include <gio/gdesktopappinfo.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "framework/autostart.hpp"
 
@@ -69,13 +74,61 @@ TEST_F(AutostartEntry, ExecHoldsTheQuotedPathAndOneArgument) {
         "/opt/korvane/Korvane",
         "/home/a b/Uygulamalar/Korvane",
         R"(/tmp/we"ird/$HOME/`x`/back\slash/Korvane)",
-        "/tmp/100%/%f/Korvane",
     };
     for (const char* path : paths) {
         ASSERT_TRUE(make(path)->enable());
         EXPECT_EQ(launched(), (std::vector<std::string>{path, "--background"})) << path;
     }
     EXPECT_EQ(framework::autostart_exec("/opt/k/Korvane"), "\"/opt/k/Korvane\" --background");
+}
+
+// What a desktop does at login: the entry handed to GIO and launched. The program at the awkward
+// path writes down how it was started.
+TEST_F(AutostartEntry, GioLaunchesTheProgramAtAwkwardPaths) {
+    const char* folders[] = {
+        "a b",
+        "100%",
+        "%f %u %%",
+        R"(back\slash)",
+        R"(we"ird)",
+        "$HOME `x`",
+        "Uygulamalar — şğü",
+    };
+    const fs::path record = dir_ / "launched.txt";
+    for (const char* folder : folders) {
+        fs::path program = dir_ / "apps" / folder / "Korvane";
+        fs::create_directories(program.parent_path());
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << record.string() << "'\n";
+        fs::permissions(program, fs::perms::owner_all);
+        fs::remove(record);
+        ASSERT_TRUE(make(program)->enable()) << folder;
+
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry().c_str());
+        ASSERT_NE(info, nullptr) << folder << ": GIO refuses the entry";
+        GError* error = nullptr;
+        bool launched = g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error);
+        g_object_unref(info);
+        ASSERT_TRUE(launched) << folder << ": " << (error ? error->message : "");
+        auto recorded = [&] {
+            std::ifstream in(record);
+            std::stringstream got;
+            got << in.rdbuf();
+            return got.str();
+        };
+        const std::string expected = program.string() + "\n--background\n";
+        for (int i = 0; i < 100 && recorded() != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(recorded(), expected) << folder;
+    }
+}
+
+TEST_F(AutostartEntry, APathThatIsNotUtf8IsRefusedAndNothingIsWritten) {
+    auto autostart = make(fs::path("/opt/kor\xffvane/Korvane"));
+    auto enabled = autostart->enable();
+    ASSERT_FALSE(enabled);
+    EXPECT_NE(enabled.error().find("not UTF-8"), std::string::npos) << enabled.error();
+    EXPECT_FALSE(fs::exists(entry()));
+    EXPECT_FALSE(*autostart->is_enabled());
 }
 
 TEST_F(AutostartEntry, UnreadableEntryIsAnErrorAndRelativePathRefused) {

@@ -81,6 +81,47 @@ TEST(SaveNew, TakenNamesGetTheNextNumberBeforeTheLastExtension) {
     }
 }
 
+TEST(SaveNew, LongNamesAreShortenedAtACharacterToFitTheFileSystem) {
+    auto repeat = [](std::string_view piece, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string ending;  // what every saved name ends with
+    };
+    const Case cases[] = {
+        {"252 bytes, saved whole the first time", repeat("a", 248) + ".pdf", ".pdf"},
+        {"two-byte letters past the limit", repeat("ş", 150) + ".pdf", ".pdf"},
+        {"four-byte characters past the limit", repeat("📄", 70) + ".zip", ".zip"},
+        {"an extension that leaves no room", "a." + repeat("ğ", 200), ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::set<fs::path> saved_paths;
+        for (int copy = 1; copy <= 3; ++copy) {
+            auto saved = downloads::save_new(dir.path, c.name, bytes_of("copy " + std::to_string(copy)));
+            ASSERT_TRUE(std::holds_alternative<fs::path>(saved))
+                << c.what << ", save " << copy << ": " << std::get<downloads::IoError>(saved).message;
+            const auto& path = std::get<fs::path>(saved);
+            auto name = path.filename().string();
+            EXPECT_LE(name.size(), 255u) << c.what;
+            EXPECT_TRUE(g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
+                << c.what << ": " << name;
+            auto number = copy == 1 ? std::string() : " (" + std::to_string(copy) + ")";
+            EXPECT_TRUE(name.ends_with(number + c.ending)) << c.what << ": " << name;
+            if (copy == 1 && c.name.size() <= 255) {
+                EXPECT_EQ(name, c.name) << c.what;
+            }
+            EXPECT_EQ(read(path), "copy " + std::to_string(copy)) << c.what;
+            saved_paths.insert(path);
+        }
+        EXPECT_EQ(saved_paths.size(), 3u) << c.what;
+    }
+}
+
 TEST(SaveNew, RefusesNamesThatAreNotPlainWithoutTouchingTheFolder) {
     struct Case {
         std::string name;

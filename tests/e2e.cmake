@@ -10,6 +10,12 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
     # It looks at what the window draws and clicks into it: it runs alone, with no other window about.
     RUN_SERIAL TRUE
     ENVIRONMENT "${e2e_env}")
+  # The e-Arşiv documents of a portal simulator invoice: html_to_pdf and save_download of the real program.
+  add_test(NAME e2e_documents COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/e2e/documents.e2e.mjs")
+  set_tests_properties(e2e_documents PROPERTIES
+    LABELS gui
+    TIMEOUT 180
+    ENVIRONMENT "${e2e_env}")
 
   # korvane_e2e_simulator_test(<name> <file in tests/e2e> [TIMEOUT <s>] [LOCKS <resource>...])
   # A test of the simulator build (`make e2e`, in ${CMAKE_BINARY_DIR}/e2e) against the simulators.

@@ -1,9 +1,11 @@
 // The renderer against real WebKitGTK; every case runs the GTK main loop on the test's main thread.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "loopback_listener.hpp"
 #include "pdf/html_to_pdf.hpp"
 #include "pdf/render.hpp"
 
@@ -172,6 +175,69 @@ TEST(PdfRender, DocumentScriptsNeverRun) {
     EXPECT_EQ(facts.text.find("ran"), std::string::npos) << facts.text;
 }
 
+// A web server on loopback that answers every request and counts the connections it was offered.
+struct CountingServer {
+    LoopbackListener listener;
+    std::atomic<int> connections{0};
+    std::atomic<bool> stop{false};
+    std::thread thread{[this] {
+        while (!stop) {
+            pollfd p{listener.fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            int client = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            ++connections;
+            char request[4096];
+            (void)::read(client, request, sizeof request);
+            const char reply[] = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>uzaktaki sayfa</p>";
+            (void)::write(client, reply, sizeof reply - 1);
+            ::close(client);
+        }
+    }};
+    ~CountingServer() {
+        stop = true;
+        thread.join();
+        ::close(listener.fd);
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(listener.port) + path;
+    }
+};
+
+TEST(PdfRender, LoadsNothingFromOutsideAndNeverNavigatesAway) {
+    CountingServer server;
+    // A 2 x 2 PNG (cairo draws a single pixel as a fill): the document's own images come as data: URLs and must still be drawn.
+    const std::string dot =
+        "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFElEQVR4nGP4z8DAAMIM////ZwAAHu8E/KPItPcAAAAASUVORK5CYII=";
+    auto pdf = render_now(R"(<html><head>
+<meta http-equiv="refresh" content="0;url=)" + server.url("/refresh") + R"(">
+<link rel="stylesheet" href=")" + server.url("/style.css") + R"(">
+<style>@font-face { font-family: Uzak; src: url()" + server.url("/font.ttf") + R"() }</style>
+</head><body style="font-family: Uzak, sans-serif">
+<p>Fatura metni</p>
+<img src=")" + server.url("/logo.png") + R"(" width="40" height="40">
+<img src=")" + dot + R"(" width="200" height="200">
+<iframe src=")" + server.url("/frame") + R"("></iframe>
+<a id="away" href=")" + server.url("/link") + R"(">bağlantı</a>
+</body></html>)");
+    ASSERT_TRUE(pdf) << pdf.error();
+    auto facts = inspect(*pdf);
+    EXPECT_NE(facts.text.find("Fatura metni"), std::string::npos) << "the given document was printed: " << facts.text;
+    EXPECT_EQ(facts.text.find("uzaktaki"), std::string::npos) << facts.text;
+
+    auto file = fs::temp_directory_path() / ("korvane-pdf-images-" + std::to_string(::getpid()) + ".pdf");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pdf->data()), pdf->size());
+    auto images = output_of("pdfimages -list " + file.string());
+    fs::remove(file);
+    EXPECT_NE(images.find("image"), std::string::npos) << "the data: image is drawn: " << images;
+
+    // A refresh would fire within a moment of the load; give it that moment.
+    Loop loop;
+    g_timeout_add(1500, quit_loop, loop.loop);
+    g_main_loop_run(loop.loop);
+    EXPECT_EQ(server.connections.load(), 0);
+}
+
 TEST(PdfRender, SeveralRenderingsRunAtOnce) {
     ensure_gtk();
     Loop loop;
@@ -261,6 +327,32 @@ TEST(HtmlToPdf, ReturnsThePdfBytes) {
     auto pdf = command(post_to_main, block_of(1189), std::chrono::seconds(20));
     ASSERT_TRUE(pdf) << pdf.error();
     EXPECT_NEAR(inspect(*pdf).height, 843, 0.01);
+}
+
+TEST(HtmlToPdf, RefusesOversizedDocumentsAndNulBytes) {
+    EXPECT_TRUE(pdf::check_document(std::string(pdf::MAX_HTML_BYTES, 'a')));
+    struct Case {
+        const char* what;
+        std::string html;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"one byte over 8 MiB", std::string(pdf::MAX_HTML_BYTES + 1, 'a'), "more than the 8 MiB"},
+        {"40 MB", std::string(40'000'000, 'a'), "more than the 8 MiB"},
+        {"a NUL in the middle", std::string("<p>Fatura</p>\0<p>kalan</p>", 27), "the HTML contains a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        auto pdf = command(post_to_main, c.html, std::chrono::seconds(20));
+        ASSERT_FALSE(pdf) << c.what;
+        EXPECT_NE(pdf.error().find(c.error), std::string::npos) << c.what << ": " << pdf.error();
+        // The renderer refuses it as well, without starting a web view.
+        ensure_gtk();
+        std::optional<Result<Bytes>> direct;
+        pdf::render(c.html, [&](Result<Bytes> r) { direct = std::move(r); });
+        ASSERT_TRUE(direct.has_value()) << c.what << ": answered at once";
+        EXPECT_FALSE(*direct) << c.what;
+        EXPECT_EQ(pdf::renderings_in_flight(), 0u);
+    }
 }
 
 TEST(HtmlToPdf, TimedOutRenderingIsTornDown) {

@@ -1,12 +1,16 @@
 // The updater against a local HTTPS manifest server, with a signing key made for the test.
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "framework/updater.hpp"
 #include "support/process.hpp"
@@ -134,7 +138,7 @@ protected:
         settings_.ca_file = server_->ca_file();
         settings_.install_dir = dir_ / "app" / "korvane";
         settings_.executable_name = "Korvane";
-        settings_.timeout = std::chrono::seconds(10);
+        settings_.stall_timeout = std::chrono::seconds(10);
         fs::create_directories(settings_.install_dir);
         write_program(settings_.install_dir, "0.1.0");
     }
@@ -150,14 +154,17 @@ protected:
         std::ofstream(dir / "korvane-mcp") << "bridge " << version << "\n";
     }
 
-    // A gzip tar of an install directory holding the given version.
-    std::string archive(const std::string& version, bool with_program = true) {
-        fs::path src = dir_ / ("src-" + version + (with_program ? "" : "-empty"));
+    // A gzip tar of an install directory holding the given version; `extra` adds tar arguments.
+    std::string archive(const std::string& version, bool with_program = true,
+                        const std::function<void(const fs::path&)>& change = {}, const std::string& extra = "") {
+        static int made = 0;
+        fs::path src = dir_ / ("src-" + version + "-" + std::to_string(++made));
         fs::create_directories(src);
         if (with_program) write_program(src, version);
         else std::ofstream(src / "README") << "nothing";
+        if (change) change(src);
         fs::path out = src.string() + ".tar.gz";
-        std::string cmd = "tar -czf '" + out.string() + "' -C '" + src.string() + "' .";
+        std::string cmd = "tar -czf '" + out.string() + "' -C '" + src.string() + "' . " + extra;
         EXPECT_EQ(std::system(cmd.c_str()), 0);
         std::ifstream in(out, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -242,6 +249,36 @@ TEST_F(UpdaterServer, DownloadReportsProgressAndVerifies) {
     }
 }
 
+// The stall limit is shortened so that a steady 30 MiB takes several times longer than it.
+TEST_F(UpdaterServer, ASlowLineMayTakeAsLongAsItNeedsOnlyAStalledOneFails) {
+    using namespace std::chrono_literals;
+    settings_.stall_timeout = 1s;
+    struct Case {
+        const char* what;
+        std::size_t size;
+        std::size_t chunk;
+        std::chrono::milliseconds pause;
+        bool arrives;
+    } cases[] = {
+        {"30 MiB at a steady pace for about 3 s", 30u << 20, 512u << 10, 50ms, true},
+        {"a line that goes quiet after 1 MiB", 2u << 20, 1u << 20, 3000ms, false},
+    };
+    for (const auto& c : cases) {
+        std::string data(c.size, 'u');
+        offer("0.2.0", data, "0.2.0");
+        server_->set("/download/korvane-0.2.0.tar.gz", Reply{data, true, 200, c.chunk, c.pause});
+        auto update = updater::check(settings_);
+        ASSERT_TRUE(update && *update) << c.what;
+        auto body = updater::download(settings_, **update, {});
+        EXPECT_EQ(body.ok(), c.arrives) << c.what << ": " << (body ? "" : body.error());
+        if (body) {
+            EXPECT_EQ(body->size(), c.size) << c.what;
+        } else {
+            EXPECT_NE(body.error().find("sent nothing for 1000 ms"), std::string::npos) << body.error();
+        }
+    }
+}
+
 TEST_F(UpdaterServer, RefusesBadSignaturesAndAnotherSignedVersion) {
     offer("0.2.0", "the real archive", "0.2.0");
     auto update = updater::check(settings_);
@@ -289,6 +326,85 @@ TEST_F(UpdaterServer, AnArchiveWithoutTheProgramLeavesTheInstallAlone) {
     EXPECT_NE(done.error().find("does not contain Korvane"), std::string::npos) << done.error();
     EXPECT_EQ(installed(), "0.1.0\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "app"), fs::directory_iterator()), 1);
+}
+
+TEST_F(UpdaterServer, OnlyDirectoriesAndPlainFilesAreInstalled) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        std::string extra;
+        const char* error;  // also the error as root, which may create anything
+    } cases[] = {
+        {"a device node", {}, "-C / dev/null", "dev/null, which is neither"},
+        {"a named pipe", [](const fs::path& src) { ASSERT_EQ(::mkfifo((src / "pipe").c_str(), 0644), 0); }, "",
+         "pipe, which is neither"},
+        {"a setuid program",
+         [](const fs::path& src) {
+             std::ofstream(src / "helper") << "#!/bin/sh\n";
+             ASSERT_EQ(::chmod((src / "helper").c_str(), 04755), 0);
+         },
+         "", "helper a setuid"},
+        {"a setgid folder",
+         [](const fs::path& src) {
+             fs::create_directories(src / "share");
+             ASSERT_EQ(::chmod((src / "share").c_str(), 02755), 0);
+         },
+         "", "share/ a setuid"},
+        {"the program as a link",
+         [](const fs::path& src) {
+             fs::rename(src / "Korvane", src / "Korvane.real");
+             fs::create_symlink("Korvane.real", src / "Korvane");
+         },
+         "", "Korvane -> Korvane.real, which is neither"},
+    };
+    for (const auto& c : cases) {
+        offer("0.2.0", archive("0.2.0", true, c.change, c.extra), "0.2.0");
+        auto update = updater::check(settings_);
+        ASSERT_TRUE(update && *update) << c.what;
+        auto done = updater::download_and_install(settings_, **update, {});
+        ASSERT_FALSE(done) << c.what;
+        // Without root, tar itself may already refuse to make a device node.
+        if (::geteuid() == 0 || std::string(c.what) != "a device node") {
+            EXPECT_NE(done.error().find(c.error), std::string::npos) << c.what << ": " << done.error();
+        }
+        EXPECT_EQ(installed(), "0.1.0\n") << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "app"), fs::directory_iterator()), 1) << c.what;
+    }
+}
+
+// What a killed install leaves: a staging folder with a half-unpacked program beside the install.
+TEST_F(UpdaterServer, LeftoverStagingFoldersAreRemovedAndOneInUseIsKept) {
+    auto leftover = [&](const std::string& suffix) {
+        auto path = dir_ / "app" / (".korvane.update-" + suffix);
+        fs::create_directories(path / "lib");
+        std::ofstream(path / "Korvane") << std::string(1 << 20, 'k');
+        return path;
+    };
+    auto first = leftover("a1B2c3");
+    auto second = leftover("Zz9yY8");
+    auto unrelated = dir_ / "app" / ".korvane.update-notes";  // not a name mkdtemp makes
+    fs::create_directories(unrelated);
+    auto busy = leftover("busy00");
+    int held = ::open(busy.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    updater::remove_staging_leftovers(settings_);  // what start-up does
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_TRUE(fs::exists(unrelated));
+    EXPECT_TRUE(fs::exists(busy)) << "an install still unpacking into it";
+    ::close(held);
+
+    // A new install clears what is left before it unpacks.
+    leftover("q7W8e9");
+    std::string data = archive("0.2.0");
+    auto update = updater::Update{"0.2.0", "0.1.0", "", "", "", ""};
+    auto done = updater::install(settings_, update, framework::Bytes(data.begin(), data.end()));
+    ASSERT_TRUE(done) << done.error();
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_ / "app")) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"korvane", ".korvane.update-notes"}));
 }
 
 TEST_F(UpdaterServer, ANotWritableInstallDirectoryGivesAClearError) {

@@ -1,11 +1,12 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { korvaneStylex } from "../packages/ui/stylex-plugin.ts";
+import { pdfEngineWithoutFetch } from "./src/invoice-pdf/vite-plugin.ts";
 
 export default defineConfig({
   root: import.meta.dirname,
   base: "/",
-  plugins: [korvaneStylex(), react()],
+  plugins: [korvaneStylex(), react(), pdfEngineWithoutFetch()],
   build: {
     outDir: "../dist",
     emptyOutDir: true,

@@ -38,6 +38,15 @@ public:
 
     Result<void> enable() override {
         if (executable_.empty() || !executable_.is_absolute()) return fail("could not find the program's path");
+        // A desktop entry is UTF-8 text: such a path could be written, but nothing would launch it.
+        const std::string& path = executable_.native();
+        if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
+            gchar* shown = g_strescape(path.c_str(), "");
+            std::string message = std::string("cannot launch at login: the program's path \"") + shown +
+                                  "\" is not UTF-8";
+            g_free(shown);
+            return fail(message);
+        }
         GKeyFile* file = g_key_file_new();
         g_key_file_set_string(file, kGroup, "Type", "Application");
         g_key_file_set_string(file, kGroup, "Name", name_.c_str());
@@ -80,13 +89,18 @@ private:
 
 std::string autostart_exec(const std::filesystem::path& executable) {
     // Inside double quotes the Exec key reserves ", `, $ and \; % starts a field code anywhere.
+    const std::string& path = executable.native();
     std::string quoted = "\"";
-    for (char c : executable.string()) {
+    for (char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
         if (c == '%') quoted += '%';
         quoted += c;
     }
-    return quoted + "\" --background";
+    quoted += '"';
+    // GIO and systemd look the program word up before they turn "%%" back into "%", so a path
+    // holding a percent sign is handed to the shell as an argument instead of being that word.
+    if (path.find('%') != std::string::npos) return "/bin/sh -c \"exec \\\"\\$0\\\" --background\" " + quoted;
+    return quoted + " --background";
 }
 
 std::unique_ptr<Autostart> make_xdg_autostart(std::string identifier, std::string product_name,

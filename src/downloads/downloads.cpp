@@ -80,11 +80,35 @@ bool plain_file_name(const std::string& name) {
     return !name.empty() && name.front() != '.' && name.find_first_of(refused) == std::string::npos;
 }
 
-std::string copy_name(const std::string& name, int n) {
-    auto number = " (" + std::to_string(n) + ")";
+// The longest prefix of text within budget bytes that ends on a character boundary.
+std::string cut_at_character(const std::string& text, std::size_t budget) {
+    if (text.size() <= budget) return text;
+    std::size_t end = budget;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// The name for attempt n (the name itself for 1), its stem shortened so that the whole name fits
+// the folder's limit on a name's bytes. An "extension" that leaves no room is part of the stem.
+std::string candidate_name(const std::string& name, int n, std::size_t limit) {
+    auto number = n == 1 ? std::string() : " (" + std::to_string(n) + ")";
     auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return name + number;
-    return name.substr(0, dot) + number + name.substr(dot);
+    std::string stem = name, extension;
+    if (dot != std::string::npos && dot != 0) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    constexpr std::size_t kLongestCharacter = 4;
+    if (extension.size() + number.size() + kLongestCharacter > limit) {
+        stem = name;
+        extension.clear();
+    }
+    return cut_at_character(stem, limit - number.size() - extension.size()) + number + extension;
+}
+
+std::size_t name_limit(const fs::path& folder) {
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
 }
 
 std::optional<IoError> write_all(int fd, const framework::Bytes& bytes) {
@@ -141,8 +165,9 @@ std::optional<std::string> decode_base64(std::string_view text) {
 
 Saved save_new(const fs::path& folder, const std::string& name, const framework::Bytes& bytes) {
     if (!plain_file_name(name)) return IoError{IoKind::InvalidInput, "not a plain file name: " + quoted(name)};
+    const auto limit = name_limit(folder);
     for (int n = 1; n <= LAST_COPY; ++n) {
-        auto candidate = folder / (n == 1 ? name : copy_name(name, n));
+        auto candidate = folder / candidate_name(name, n, limit);
         // O_EXCL makes the name check and the creation one step; it also refuses any symbolic link.
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {

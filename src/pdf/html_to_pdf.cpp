@@ -24,8 +24,18 @@ struct Job {
 
 }  // namespace
 
+framework::Result<void> check_document(const std::string& html) {
+    if (html.size() > MAX_HTML_BYTES)
+        return framework::fail("the HTML is " + std::to_string(html.size()) + " bytes, more than the " +
+                               std::to_string(MAX_HTML_BYTES / (1024 * 1024)) + " MiB a document may have");
+    if (html.find('\0') != std::string::npos) return framework::fail("the HTML contains a NUL byte");
+    return {};
+}
+
 framework::awaitable<Outcome> html_to_pdf(PostToMain post_to_main, std::string html,
                                           std::chrono::steady_clock::duration limit) {
+    // Refused here, before the text is copied to the main thread.
+    if (auto checked = check_document(html); !checked) co_return framework::fail(checked.error());
     auto [sender, receiver] = framework::OneShot<Carried>::make(co_await framework::asio::this_coro::executor);
     auto job = std::make_shared<Job>();
     // std::function wants copies, so the sender is shared; only the closures hold it, so that it

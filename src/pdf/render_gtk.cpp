@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,8 @@ constexpr const char* HEIGHT_SCRIPT = "document.documentElement.scrollHeight";
 struct Render {
     std::uint64_t id = 0;
     Done done;
+    std::string html;         // until it is loaded
+    bool navigated = false;   // the one navigation allowed, the load of the document, has begun
     GtkWidget* window = nullptr;  // the off-screen toplevel; owns the web view
     WebKitWebView* view = nullptr;
     WebKitPrintOperation* print = nullptr;
@@ -69,6 +73,71 @@ std::unique_ptr<Render> take(std::uint64_t id) {
 WebKitWebContext* context() {
     static WebKitWebContext* shared = webkit_web_context_new_ephemeral();
     return shared;
+}
+
+// Every load but the document's own is blocked (the rule engine never applies to data: URLs,
+// which is how the document's own images arrive). Compiled once per process; renderings that
+// start meanwhile wait for it.
+constexpr const char* BLOCK_ALL_RULES = R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}}])";
+
+struct Blocker {
+    enum class State { Unset, Compiling, Ready } state = State::Unset;
+    WebKitUserContentFilter* filter = nullptr;
+    std::vector<std::uint64_t> waiting;
+    std::string dir;
+};
+Blocker blocker;
+
+void start_load(Render& r);
+void finish(std::uint64_t id, framework::Result<framework::Bytes> result);
+
+void on_blocker_compiled(GObject* source, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    blocker.filter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+    // A failure is tried again by the next rendering.
+    blocker.state = blocker.filter ? Blocker::State::Ready : Blocker::State::Unset;
+    std::string why = std::string("the renderer could not block outside loads: ") +
+                      (error && error->message ? error->message : "no filter");
+    g_clear_error(&error);
+    // The compiled rules now live in memory; the store's files are of no further use.
+    std::error_code ec;
+    std::filesystem::remove_all(blocker.dir, ec);
+    auto waiting = std::move(blocker.waiting);
+    for (auto id : waiting) {
+        if (auto* r = find(id)) {
+            if (blocker.filter) start_load(*r);
+            else finish(id, framework::fail(why));
+        }
+    }
+}
+
+// Loads the document once the blocker is ready; a blocker that cannot be made fails the
+// rendering rather than printing a document that may reach the network.
+void load_when_blocked(Render& r) {
+    switch (blocker.state) {
+        case Blocker::State::Ready: return start_load(r);
+        case Blocker::State::Compiling: blocker.waiting.push_back(r.id); return;
+        case Blocker::State::Unset: break;
+    }
+    blocker.state = Blocker::State::Compiling;
+    blocker.waiting.push_back(r.id);
+    GError* error = nullptr;
+    gchar* dir = g_dir_make_tmp("korvane-pdf-rules-XXXXXX", &error);
+    if (!dir) {
+        g_clear_error(&error);
+        blocker.state = Blocker::State::Unset;
+        blocker.waiting.clear();
+        return finish(r.id, framework::fail("the renderer could not block outside loads: no temporary folder"));
+    }
+    blocker.dir = dir;
+    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(dir);
+    g_free(dir);
+    GBytes* rules = g_bytes_new_static(BLOCK_ALL_RULES, std::strlen(BLOCK_ALL_RULES));
+    webkit_user_content_filter_store_save(store, "korvane-pdf-block-all", rules, nullptr, on_blocker_compiled,
+                                          nullptr);
+    g_bytes_unref(rules);
+    g_object_unref(store);
 }
 
 std::string pdf_path(const Render& r) { return r.dir + "/page.pdf"; }
@@ -189,6 +258,26 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer key) {
     webkit_web_view_evaluate_javascript(view, HEIGHT_SCRIPT, -1, nullptr, nullptr, r->cancellable, on_measured, key);
 }
 
+// The document may not take the view anywhere else: no link, refresh, frame or new window.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer key) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* r = find(id_of(key));
+    bool first = r && !r->navigated;
+    if (r) r->navigated = true;
+    if (first && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri && std::strcmp(uri, "about:blank") == 0) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer key) {
     finish_with(id_of(key), error, "the document could not be loaded");
     return TRUE;
@@ -196,6 +285,12 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, 
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer key) {
     finish(id_of(key), framework::fail("WebKit's web process ended"));
+}
+
+void start_load(Render& r) {
+    webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(r.view), blocker.filter);
+    auto html = std::move(r.html);
+    webkit_web_view_load_html(r.view, html.c_str(), nullptr);
 }
 
 }  // namespace
@@ -211,9 +306,14 @@ std::uint64_t render(const std::string& html, Done done) {
         done(framework::fail("PDF rendering must start on the main thread"));
         return 0;
     }
+    if (auto checked = check_document(html); !checked) {
+        done(framework::fail(checked.error()));
+        return 0;
+    }
     auto r = std::make_unique<Render>();
     r->id = ++last_id;
     r->done = std::move(done);
+    r->html = html;
     r->cancellable = g_cancellable_new();
 
     WebKitSettings* settings = webkit_settings_new();
@@ -238,11 +338,11 @@ std::uint64_t render(const std::string& html, Done done) {
     g_signal_connect(r->view, "load-changed", G_CALLBACK(on_load_changed), key);
     g_signal_connect(r->view, "load-failed", G_CALLBACK(on_load_failed), key);
     g_signal_connect(r->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), key);
+    g_signal_connect(r->view, "decide-policy", G_CALLBACK(on_decide_policy), key);
 
     auto id = r->id;
-    auto* view = r->view;
     renders.push_back(std::move(r));
-    webkit_web_view_load_html(view, html.c_str(), nullptr);
+    load_when_blocked(*renders.back());
     return id;
 }
 

@@ -2,10 +2,66 @@
 
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace secrets {
 namespace {
+
+std::atomic<std::chrono::milliseconds::rep> prompt_wait_ms{std::chrono::milliseconds(UNLOCK_PROMPT_WAIT).count()};
+
+// The deadlines of all calls fire on one thread running a loop of its own. libsecret answers a
+// cancelled prompt by dismissing it from the cancelling thread and waits for the reply there, so
+// that thread must be one whose loop turns.
+GMainContext* deadline_context() {
+    static GMainContext* context = [] {
+        GMainContext* c = g_main_context_new();
+        std::thread([c] {
+            g_main_context_push_thread_default(c);
+            GMainLoop* loop = g_main_loop_new(c, FALSE);
+            g_main_loop_run(loop);
+        }).detach();
+        return c;
+    }();
+    return context;
+}
+
+// One keychain call's bound: once it passes, whatever the call waits for (in practice an unlock
+// prompt nobody answers) is cancelled.
+class Deadline {
+public:
+    Deadline() : cancellable_(g_cancellable_new()) {
+        source_ = g_timeout_source_new(static_cast<guint>(prompt_wait_ms.load()));
+        g_source_set_callback(
+            source_,
+            [](gpointer cancellable) -> gboolean {
+                g_cancellable_cancel(G_CANCELLABLE(cancellable));
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(cancellable_), g_object_unref);
+        g_source_attach(source_, deadline_context());
+    }
+    ~Deadline() {
+        g_source_destroy(source_);
+        g_source_unref(source_);
+        g_object_unref(cancellable_);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    GCancellable* cancellable() const { return cancellable_; }
+    bool passed() const { return g_cancellable_is_cancelled(cancellable_); }
+
+private:
+    GCancellable* cancellable_;
+    GSource* source_;
+};
+
+KeychainError prompt_unanswered() {
+    return {ErrorKind::NoStorageAccess, "the keyring is locked and its unlock prompt was not answered within " +
+                                            std::to_string(prompt_wait_ms.load()) + " ms"};
+}
 
 // The generic schema; not matching its name keeps every item with our two attributes findable
 // whatever tool created it.
@@ -86,9 +142,9 @@ KeychainError from_gerror(GError* raw) {
     return {ErrorKind::PlatformFailure, "the Secret Service reported an error: " + message};
 }
 
-KeychainResult<ServicePtr> connect() {
+KeychainResult<ServicePtr> connect(GCancellable* cancellable) {
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
     if (!service) return from_gerror(error);
     return ServicePtr(service);
 }
@@ -101,12 +157,14 @@ std::unique_ptr<GHashTable, TableUnref> attributes(const Entry& entry) {
 }
 
 // Every matching item of every collection; locked ones are offered to the user for unlocking.
-KeychainResult<std::unique_ptr<ItemList>> search(SecretService* service, const Entry& entry, bool load_secrets) {
+KeychainResult<std::unique_ptr<ItemList>> search(SecretService* service, const Entry& entry, bool load_secrets,
+                                                 GCancellable* cancellable) {
     auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                 (load_secrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
     GError* error = nullptr;
     auto list = std::make_unique<ItemList>();
-    list->items = secret_service_search_sync(service, schema(), attributes(entry).get(), flags, nullptr, &error);
+    list->items =
+        secret_service_search_sync(service, schema(), attributes(entry).get(), flags, cancellable, &error);
     if (error) return from_gerror(error);
     return list;
 }
@@ -120,18 +178,26 @@ KeychainError ambiguous(const Entry& entry, std::size_t count) {
                                       " and account " + entry.account};
 }
 
-// Finds the one item of the entry: NoEntry for none, Ambiguous for several.
+// Finds the one item of the entry: NoEntry for none, Ambiguous for several. The body gets the
+// call's cancellable for its own Secret Service calls.
 template <class F>
-auto with_single_item(const Entry& entry, bool load_secrets, F body) -> decltype(body(nullptr, nullptr)) {
-    auto service = connect();
-    if (auto* e = std::get_if<KeychainError>(&service)) return *e;
+auto with_single_item(const Entry& entry, bool load_secrets, F body)
+    -> decltype(body(nullptr, nullptr, nullptr)) {
+    using Out = decltype(body(nullptr, nullptr, nullptr));
+    Deadline deadline;
+    // Only a failure is put down to the deadline: work that finished as it passed stands.
+    auto bounded = [&](Out out) -> Out {
+        if (deadline.passed() && std::holds_alternative<KeychainError>(out)) return prompt_unanswered();
+        return out;
+    };
+    auto service = connect(deadline.cancellable());
+    if (auto* e = std::get_if<KeychainError>(&service)) return bounded(*e);
     auto& svc = std::get<ServicePtr>(service);
-    auto found = search(svc.get(), entry, load_secrets);
-    if (auto* e = std::get_if<KeychainError>(&found)) return *e;
+    auto found = search(svc.get(), entry, load_secrets, deadline.cancellable());
+    if (auto* e = std::get_if<KeychainError>(&found)) return bounded(*e);
     auto& items = *std::get<std::unique_ptr<ItemList>>(found);
-    if (items.size() == 0) return body(svc.get(), nullptr);
     if (items.size() > 1) return ambiguous(entry, items.size());
-    return body(svc.get(), items.first());
+    return bounded(body(svc.get(), items.size() == 0 ? nullptr : items.first(), deadline.cancellable()));
 }
 
 }  // namespace
@@ -162,7 +228,8 @@ framework::Result<Entry> entry(const std::string& key) {
 }
 
 KeychainResult<std::string> get_password(const Entry& entry) {
-    return with_single_item(entry, true, [&](SecretService*, SecretItem* item) -> KeychainResult<std::string> {
+    return with_single_item(entry, true,
+                            [&](SecretService*, SecretItem* item, GCancellable*) -> KeychainResult<std::string> {
         if (!item) return no_entry(entry);
         std::unique_ptr<SecretValue, ValueUnref> value(secret_item_get_secret(item));
         // Search asked to unlock; a value still missing means the user kept the keyring locked.
@@ -176,30 +243,34 @@ KeychainResult<std::string> get_password(const Entry& entry) {
 }
 
 KeychainResult<Done> set_password(const Entry& entry, std::string_view text) {
-    return with_single_item(entry, false, [&](SecretService* service, SecretItem* item) -> KeychainResult<Done> {
+    return with_single_item(entry, false, [&](SecretService* service, SecretItem* item,
+                                              GCancellable* cancellable) -> KeychainResult<Done> {
         std::unique_ptr<SecretValue, ValueUnref> value(
             secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain"));
         GError* error = nullptr;
         if (item) {
-            if (!secret_item_set_secret_sync(item, value.get(), nullptr, &error)) return from_gerror(error);
+            if (!secret_item_set_secret_sync(item, value.get(), cancellable, &error)) return from_gerror(error);
             return Done{};
         }
         std::string label = entry.service + ": " + entry.account;
         if (!secret_service_store_sync(service, schema(), attributes(entry).get(), SECRET_COLLECTION_DEFAULT,
-                                       label.c_str(), value.get(), nullptr, &error))
+                                       label.c_str(), value.get(), cancellable, &error))
             return from_gerror(error);
         return Done{};
     });
 }
 
 KeychainResult<Done> delete_credential(const Entry& entry) {
-    return with_single_item(entry, false, [&](SecretService*, SecretItem* item) -> KeychainResult<Done> {
+    return with_single_item(entry, false, [&](SecretService*, SecretItem* item,
+                                              GCancellable* cancellable) -> KeychainResult<Done> {
         if (!item) return no_entry(entry);
         GError* error = nullptr;
-        if (!secret_item_delete_sync(item, nullptr, &error)) return from_gerror(error);
+        if (!secret_item_delete_sync(item, cancellable, &error)) return from_gerror(error);
         return Done{};
     });
 }
+
+void set_unlock_prompt_wait(std::chrono::milliseconds wait) { prompt_wait_ms = wait.count(); }
 
 framework::Result<std::optional<std::string>> keychain_get(const std::string& key) {
     auto handle = entry(key);

@@ -1,6 +1,9 @@
 #pragma once
 // Items of the user's keyring (Secret Service), addressed by the attributes service and account.
-// Every call blocks on D-Bus: call it from a worker thread, never from the main loop.
+// Every call blocks on D-Bus, and on a locked keyring for as long as its unlock prompt waits for
+// the user (at most the unlock prompt wait): call it from a thread of its own, never from the main
+// loop or a pool other work shares.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +16,12 @@ namespace secrets {
 // Written into the code rather than read from the configuration: items stay findable even if the
 // bundle identifier of a build changes.
 inline constexpr std::string_view SERVICE = "com.melvot.korvane";
+
+// How long a call waits for the user to answer an unlock prompt before it gives up with
+// NoStorageAccess; the prompt is then dismissed.
+inline constexpr std::chrono::seconds UNLOCK_PROMPT_WAIT{60};
+// For tests, which cannot wait a minute for a prompt nobody answers.
+void set_unlock_prompt_wait(std::chrono::milliseconds wait);
 
 enum class ErrorKind { PlatformFailure, NoStorageAccess, NoEntry, BadEncoding, TooLong, Invalid, Ambiguous };
 

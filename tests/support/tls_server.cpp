@@ -5,11 +5,14 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 
@@ -23,6 +26,8 @@ TlsServer::TlsServer(const std::filesystem::path& dir) : cert_(dir / "cert.pem")
         SSL_CTX_use_PrivateKey_file(ctx, key_.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("could not load the test certificate");
     ctx_ = ctx;
+    // A client that gives up on a slow reply must not end the test with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -80,8 +85,14 @@ void TlsServer::serve() {
             if (reply.content_length) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
             head += "\r\n";
             std::string all = head + reply.body;
-            SSL_write(ssl, all.data(), static_cast<int>(all.size()));
-            SSL_shutdown(ssl);
+            std::size_t chunk = reply.chunk ? reply.chunk : all.size();
+            bool sent = true;
+            for (std::size_t at = 0; sent && at < all.size() && !stop_; at += chunk) {
+                if (at > 0) std::this_thread::sleep_for(reply.pause);
+                auto n = std::min(chunk, all.size() - at);
+                sent = SSL_write(ssl, all.data() + at, static_cast<int>(n)) > 0;
+            }
+            if (sent) SSL_shutdown(ssl);
         }
         SSL_free(ssl);
         ::close(client);

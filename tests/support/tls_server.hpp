@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTPS file server on 127.0.0.1 with a self-signed certificate made at test time.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -13,6 +14,10 @@ struct Reply {
     std::string body;
     bool content_length = true;  // false: no length, the end of the body is the end of the connection
     int status = 200;
+    // With a chunk size, the body goes out that many bytes at a time with a pause before each
+    // further chunk: a slow line.
+    std::size_t chunk = 0;
+    std::chrono::milliseconds pause{0};
 };
 
 class TlsServer {

@@ -38,6 +38,10 @@ public:
     // temporary of a co_await expression twice.
     template <class F>
     auto blocking(F fn) -> awaitable<std::invoke_result_t<F>>;
+    // The same on a thread of its own, for work that may wait on a person (a keyring's unlock
+    // prompt) and must not hold a thread of the blocking pool meanwhile.
+    template <class F>
+    auto own_thread(F fn) -> awaitable<std::invoke_result_t<F>>;
 
     // Stops the workers after the running handlers return; pending tasks are dropped.
     void stop();

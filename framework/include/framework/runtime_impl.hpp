@@ -5,6 +5,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace framework {
@@ -20,11 +21,12 @@ struct BlockingJob {
 };
 
 // Takes only a shared pointer: g++ 12 destroys a lambda argument of a coroutine twice, so the
-// caller's lambda never becomes a coroutine parameter.
+// caller's lambda never becomes a coroutine parameter. Without a pool the job gets a thread of its
+// own.
 template <class R>
-awaitable<R> run_blocking(asio::thread_pool& pool, std::shared_ptr<BlockingJob<R>> job) {
+awaitable<R> run_blocking(asio::thread_pool* pool, std::shared_ptr<BlockingJob<R>> job) {
     job->done = std::make_shared<typename BlockingJob<R>::Channel>(co_await asio::this_coro::executor, 1);
-    asio::post(pool, [job] {
+    auto run = [job] {
         std::exception_ptr error;
         try {
             if constexpr (std::is_void_v<R>) job->work();
@@ -35,22 +37,34 @@ awaitable<R> run_blocking(asio::thread_pool& pool, std::shared_ptr<BlockingJob<R
         // Released here, before the caller wakes: nothing of the caller stays in use on this thread.
         job->work = nullptr;
         job->done->try_send(boost::system::error_code{}, error);
-    });
+    };
+    if (pool) asio::post(*pool, std::move(run));
+    else std::thread(std::move(run)).detach();
     auto error = co_await job->done->async_receive(asio::use_awaitable);
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<R>) co_return std::move(*job->result);
+}
+
+template <class F>
+std::shared_ptr<BlockingJob<std::invoke_result_t<F>>> job_of(F fn) {
+    using R = std::invoke_result_t<F>;
+    auto job = std::make_shared<BlockingJob<R>>();
+    // std::function needs a copyable target; the shared holder makes any callable one.
+    auto holder = std::make_shared<F>(std::move(fn));
+    job->work = [holder]() -> R { return (*holder)(); };
+    return job;
 }
 
 }  // namespace detail
 
 template <class F>
 auto Runtime::blocking(F fn) -> awaitable<std::invoke_result_t<F>> {
-    using R = std::invoke_result_t<F>;
-    auto job = std::make_shared<detail::BlockingJob<R>>();
-    // std::function needs a copyable target; the shared holder makes any callable one.
-    auto holder = std::make_shared<F>(std::move(fn));
-    job->work = [holder]() -> R { return (*holder)(); };
-    return detail::run_blocking<R>(blocking_, std::move(job));
+    return detail::run_blocking(&blocking_, detail::job_of(std::move(fn)));
+}
+
+template <class F>
+auto Runtime::own_thread(F fn) -> awaitable<std::invoke_result_t<F>> {
+    return detail::run_blocking(static_cast<asio::thread_pool*>(nullptr), detail::job_of(std::move(fn)));
 }
 
 template <class T>

@@ -24,7 +24,7 @@ struct Settings {
     std::string executable_name;          // must be in every update archive
     // An extra trust root for tests with a local server; the program never sets it.
     std::optional<std::filesystem::path> ca_file;
-    std::chrono::milliseconds timeout{60000};
+    std::chrono::milliseconds stall_timeout{60000};  // no byte received for this long ends a fetch
     std::uint64_t max_download = 512ull * 1024 * 1024;
 };
 
@@ -48,9 +48,13 @@ using OnEvent = std::function<void(const DownloadEvent&)>;
 Result<std::optional<Update>> check(const Settings& settings);
 // The archive, returned only once its signature verified.
 Result<Bytes> download(const Settings& settings, const Update& update, const OnEvent& on_event);
-// Replaces the install directory with the archive's contents (a gzip tar).
+// Replaces the install directory with the archive's contents (a gzip tar) holding only
+// directories and regular files with plain permission bits; the program must be a regular file.
 Result<void> install(const Settings& settings, const Update& update, const Bytes& verified);
 Result<void> download_and_install(const Settings& settings, const Update& update, const OnEvent& on_event);
+// Removes the staging folders that killed or interrupted installs left beside the install
+// directory; a folder an install is still using stays.
+void remove_staging_leftovers(const Settings& settings);
 
 // Checks `data` against a minisign signature; with expected_version, the trusted comment must
 // carry "version:" with exactly that value.

@@ -153,6 +153,8 @@ Result<void> register_updater(const AppHandle& app) {
     // A key that does not parse is caught now rather than at the first update.
     auto probe = verify(settings.pubkey, "", {}, std::nullopt);
     if (!probe && probe.error().starts_with("the update public key")) return fail(probe.error());
+    // Off the start-up path: a leftover can be as large as the program.
+    std::thread([settings] { remove_staging_leftovers(settings); }).detach();
     auto state = std::make_shared<UpdaterState>();
     state->settings = std::move(settings);
     app.manage(state);

@@ -110,7 +110,10 @@ describe("toPdfModel", () => {
     );
     expect(model.items[0]?.discountAmount).toBe(0);
     expect(model).toMatchObject({ date: "15/01/2026", dueDate: "20/01/2026", total: 1200, paymentTotal: 1200, gibNumber: "GIB1" });
-    expect("qrValue" in model).toBe(false);
+    expect(model).toMatchObject({ grandTotal: 1000, totalVAT: 200 });
+    expect("qrValue" in model || "totalDiscount" in model).toBe(false);
+    const discounted = toPdfModel({ ...base, items: [{ ...base.items[0]!, discountAmount: 100 }] }, { company: BLANK_COMPANY_INFO, entityName: "", ettn: "", gibNumber: "", language: "tr", now: NOW });
+    expect(discounted).toMatchObject({ grandTotal: 900, totalVAT: 180, total: 1080, totalDiscount: 100 });
     const dated = toPdfModel(base, { company: BLANK_COMPANY_INFO, date: "01/01/2026", entityName: "", ettn: "", gibNumber: "", language: "en", now: NOW, qrValue: "qr" });
     expect(dated).toMatchObject({ date: "01/01/2026", qrValue: "qr" });
     expect("dueDate" in dated).toBe(false);

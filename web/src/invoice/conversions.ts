@@ -59,8 +59,12 @@ export interface PdfModel {
   date: string;
   dueDate?: string;
   entityName: string;
-  ettn: string;
-  gibNumber: string;
+  /** The portal's ETTN; absent or empty before the invoice exists on the portal. */
+  ettn?: string;
+  /** The portal's invoice number; absent or empty before it is signed. */
+  gibNumber?: string;
+  /** The net sum: after discounts, before VAT. */
+  grandTotal: number;
   items: InvoiceItem[];
   language: PdfLanguage;
   note: string;
@@ -68,7 +72,10 @@ export interface PdfModel {
   qrValue?: string;
   recipient: InvoiceRecipient;
   settings: InvoiceSettings;
+  /** Net plus VAT. */
   total: number;
+  totalDiscount?: number;
+  totalVAT: number;
 }
 
 export interface PdfModelOptions {
@@ -182,6 +189,7 @@ export function toPdfModel(form: InvoiceForm, options: PdfModelOptions): PdfMode
     entityName: options.entityName,
     ettn: options.ettn,
     gibNumber: options.gibNumber,
+    grandTotal: totals.net,
     items: normalizeItemNumbers(form.items),
     language: options.language,
     note: form.note,
@@ -189,7 +197,9 @@ export function toPdfModel(form: InvoiceForm, options: PdfModelOptions): PdfMode
     recipient: form.recipient,
     settings: form.invoiceSettings,
     total: totals.total,
+    totalVAT: totals.vat,
   };
+  if (totals.discount !== 0) model.totalDiscount = totals.discount;
   if (form.advancedFields.dueDate !== "") model.dueDate = form.advancedFields.dueDate;
   if (options.qrValue !== undefined) model.qrValue = options.qrValue;
   return model;

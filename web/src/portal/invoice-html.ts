@@ -26,8 +26,6 @@ export function decodeHtmlEntities(text: string): string {
 
 const ID_ATTRIBUTE = (id: string) => `\\bid\\s*=\\s*(?:"${id}"|'${id}'|${id}(?=[\\s>/]))`;
 const QR_VALUE = new RegExp(`<div\\b[^>]*${ID_ATTRIBUTE("qrvalue")}[^>]*>([\\s\\S]*?)</div\\s*>`, "i");
-const QR_CODE_EMPTY = new RegExp(`(<div\\b[^>]*${ID_ATTRIBUTE("qrcode")}[^>]*>)(\\s*)(</div\\s*>)`, "i");
-const SCRIPT = /<script\b[\s\S]*?<\/script\s*>/gi;
 
 export function extractQrValue(html: string): string | undefined {
   const content = QR_VALUE.exec(html)?.[1];
@@ -41,16 +39,84 @@ function base64Utf8(text: string): string {
   return btoa(binary);
 }
 
+/** Attributes whose value a browser follows as a link or loads; a "javascript:" one is a script. */
+const URL_ATTRIBUTES = new Set(["href", "src", "action", "formaction", "xlink:href", "data"]);
+/** Control characters and spaces a browser skips before the scheme of a URL. */
+const URL_LEADING_IGNORED = /^[\u0000-\u0020]+/u;
+const TAB_OR_NEWLINE = /[\t\n\r]/gu;
+
+function isScriptUrl(value: string): boolean {
+  return /^javascript:/iu.test(value.replace(URL_LEADING_IGNORED, "").replace(TAB_OR_NEWLINE, ""));
+}
+
+function isRefresh(meta: Element): boolean {
+  return meta.getAttribute("http-equiv")!.trim().toLowerCase() === "refresh";
+}
+
+/** What would run a script or leave the document: script elements, handlers, refreshes; as removals. */
+function activeContent(doc: Document): (() => void)[] {
+  const removals: (() => void)[] = [];
+  for (const script of doc.querySelectorAll("script")) removals.push(() => script.remove());
+  for (const meta of doc.querySelectorAll("meta[http-equiv]")) if (isRefresh(meta)) removals.push(() => meta.remove());
+  for (const element of doc.querySelectorAll("*"))
+    for (const { name, value } of element.attributes) {
+      const lower = name.toLowerCase();
+      if (lower.startsWith("on") || (URL_ATTRIBUTES.has(lower) && isScriptUrl(value)))
+        removals.push(() => element.removeAttribute(name));
+    }
+  return removals;
+}
+
+/** The document type as written, so that the page keeps its layout mode (a missing one means quirks). */
+function doctypeText(doc: Document): string {
+  const type = doc.doctype;
+  if (!type) return "";
+  let text = `<!DOCTYPE ${type.name}`;
+  if (type.publicId !== "") text += ` PUBLIC "${type.publicId}"`;
+  if (type.systemId !== "") text += `${type.publicId === "" ? " SYSTEM" : ""} "${type.systemId}"`;
+  return `${text}>`;
+}
+
+const serialize = (doc: Document) => doctypeText(doc) + doc.documentElement.outerHTML;
+const parse = (html: string) => new DOMParser().parseFromString(html, "text/html");
+
+export const UNSAFE_INVOICE_HTML = "The portal's invoice view could not be made safe.";
+const MAX_CLEANING_ROUNDS = 4;
+
+/**
+ * The portal's page parsed as the web view parses it, with all active content taken out. Done only
+ * when its markup reads back as the same inert document: serialising can form markup that the first
+ * parse did not see (text of a style element turning into elements, for one).
+ */
+function inertInvoiceDocument(html: string): Document {
+  let doc = parse(html);
+  for (let round = 0; round < MAX_CLEANING_ROUNDS; round++) {
+    for (const remove of activeContent(doc)) remove();
+    const markup = serialize(doc);
+    const again = parse(markup);
+    if (activeContent(again).length === 0 && serialize(again) === markup) return again;
+    doc = again;
+  }
+  throw new Error(UNSAFE_INVOICE_HTML);
+}
+
 export async function prepareInvoiceHtml(html: string): Promise<string> {
-  const withoutScripts = html.replace(SCRIPT, "");
-  const value = extractQrValue(withoutScripts);
-  if (value === undefined) return withoutScripts;
-  const svg = await QRCode.toString(value, {
-    type: "svg",
-    errorCorrectionLevel: "H",
-    margin: 0,
-    color: { dark: "#000000", light: "#ffffff" },
-  });
-  const image = `<img alt="Karekod" height="220" width="220" src="data:image/svg+xml;base64,${base64Utf8(svg)}">`;
-  return withoutScripts.replace(QR_CODE_EMPTY, (_whole, open: string, _space: string, close: string) => open + image + close);
+  const doc = inertInvoiceDocument(html);
+  const value = extractQrValue(serialize(doc));
+  const holder = doc.getElementById("qrcode");
+  if (value !== undefined && holder?.localName === "div" && holder.children.length === 0 && holder.textContent!.trim() === "") {
+    const svg = await QRCode.toString(value, {
+      type: "svg",
+      errorCorrectionLevel: "H",
+      margin: 0,
+      color: { dark: "#000000", light: "#ffffff" },
+    });
+    const image = doc.createElement("img");
+    image.setAttribute("alt", "Karekod");
+    image.setAttribute("height", "220");
+    image.setAttribute("width", "220");
+    image.setAttribute("src", `data:image/svg+xml;base64,${base64Utf8(svg)}`);
+    holder.replaceChildren(image);
+  }
+  return serialize(doc);
 }
