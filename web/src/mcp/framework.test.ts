@@ -17,6 +17,8 @@ import {
 import { mcpToolList, orderTools, runMcpTool } from "./mcp-tools";
 import { createToolState } from "./state";
 import { testContext } from "./test-context";
+import { TOOL_TITLES } from "./titles";
+import { UNBUILT_TOOLS } from "./tools";
 import { z } from "./zod";
 
 const signal = new AbortController().signal;
@@ -120,18 +122,19 @@ describe("JSON Schema of the arguments", () => {
 
   it("lists the defined tools in title order with company last and the extension last", () => {
     const list = mcpToolList();
-    expect(list.map((tool) => tool.name)).toEqual(["list_customers", "get_exchange_rate"]);
+    expect(list.map((tool) => tool.name)).toEqual(Object.keys(TOOL_TITLES).filter((name) => !UNBUILT_TOOLS.has(name)));
     for (const tool of list) {
       expect(Object.keys(tool)).toEqual(["annotations", "description", "inputSchema", "name", "title", "x-korvane"]);
       expect(Object.keys(tool.inputSchema.properties as object).at(-1)).toBe("company");
       const text = JSON.stringify(tool.inputSchema);
-      for (const word of ['"$defs"', '"$ref"', '"format"', '"additionalProperties"', '"$schema"']) expect(text).not.toContain(word);
+      for (const word of ['"$defs"', '"$ref"', '"format":"', '"additionalProperties"', '"$schema"']) expect(text).not.toContain(word);
     }
-    expect(list[1]).toMatchObject({
+    const rate = list.find((tool) => tool.name === "get_exchange_rate");
+    expect(rate).toMatchObject({
       title: "Kuru getir",
       "x-korvane": { patterns: { "^[A-Za-z]{3}$": "Üç harfli bir para birimi kodu yaz, örneğin USD." } },
     });
-    expect(list[1]!["x-korvane"].check).toBeUndefined();
+    expect(rate!["x-korvane"].check).toBeUndefined();
   });
 
   it("refuses to load a titled tool without a definition", () => {

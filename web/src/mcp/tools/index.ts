@@ -1,20 +1,29 @@
 // Every agent tool definition.
 import type { WrappedTool } from "../framework";
+import { createInvoice, duplicateInvoice } from "./create-invoice";
+import { deleteDraft } from "./delete-draft";
+import { downloadInvoice } from "./download-invoice";
 import { getExchangeRate } from "./get-exchange-rate";
+import { getInvoice } from "./get-invoice";
 import { listCustomers } from "./list-customers";
+import { listInvoices } from "./list-invoices";
+import { requestSigningSms, signInvoices } from "./signing";
 
-export const TOOL_DEFINITIONS: readonly WrappedTool[] = [listCustomers, getExchangeRate];
+export const TOOL_DEFINITIONS: readonly WrappedTool[] = [
+  listCustomers,
+  getExchangeRate,
+  listInvoices,
+  getInvoice,
+  createInvoice,
+  duplicateInvoice,
+  downloadInvoice,
+  requestSigningSms,
+  signInvoices,
+  deleteDraft,
+];
 
 // Titled tools whose definitions are still being written; the list leaves them out until they exist.
 export const UNBUILT_TOOLS: ReadonlySet<string> = new Set([
-  "list_invoices",
-  "get_invoice",
-  "create_invoice",
-  "duplicate_invoice",
-  "download_invoice",
-  "request_signing_sms",
-  "sign_invoices",
-  "delete_draft",
   "get_customer",
   "create_customer",
   "update_customer",
