@@ -21,7 +21,7 @@ export interface SimFault {
   path?: "login" | "dispatch" | "download" | "other";
   cmd?: string;
   times?: number;
-  kind?: "reset" | "hang";
+  kind?: "reset" | "hang" | "delay";
   status?: number;
   body?: string | object;
   headers?: Record<string, string | string[]>;

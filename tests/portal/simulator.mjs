@@ -303,7 +303,9 @@ async function handle(state, req, res, body) {
   state.requests.push({ method: req.method, path: url.pathname, query: url.search, headers: req.headers, body, kind, name });
 
   const fault = takeFault(state, kind, name);
-  if (fault) return applyFault(res, fault);
+  // A slow portal: the request is answered as usual, only later.
+  if (fault?.kind === "delay") await new Promise((resolve) => setTimeout(resolve, fault.delayMs ?? 0));
+  else if (fault) return applyFault(res, fault);
   if (state.maintenance) return send(res, 200, MAINTENANCE_PAGE);
   if (rateLimited(state)) {
     return send(res, state.rateLimit.status ?? 503, "Service Unavailable", { "content-type": "text/plain" });

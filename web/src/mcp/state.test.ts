@@ -1,30 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { SIGNING_TTL_MS, createToolState, type NewSigningOperation } from "./state";
-
-// A clock and one-shot timers that only move when the test says so.
-function fakeTime() {
-  let now = 1_000_000;
-  const timers = new Map<number, { at: number; fn: () => void }>();
-  let next = 1;
-  return {
-    now: () => now,
-    setTimer: (fn: () => void, ms: number) => {
-      timers.set(next, { at: now + ms, fn });
-      return next++;
-    },
-    clearTimer: (handle: unknown) => void timers.delete(handle as number),
-    advance(ms: number) {
-      now += ms;
-      for (const [id, timer] of [...timers]) {
-        if (timer.at <= now) {
-          timers.delete(id);
-          timer.fn();
-        }
-      }
-    },
-    pending: () => timers.size,
-  };
-}
+import { fakeTime } from "./test-context";
 
 function operation(release = vi.fn()): NewSigningOperation {
   return { companyId: "c1", invoices: [], lease: { session: {}, release }, oid: "oid", phone: "5xx" };

@@ -2,25 +2,14 @@ import { describe, expect, it } from "vitest";
 import type { Customer } from "../../records";
 import { TCMBRateError } from "../../rates/tcmb";
 import { runMcpTool } from "../mcp-tools";
+import { testCustomer } from "../test-context";
 import { fakePortal, portalContext, type FakePortal } from "./fake-portal";
 import { argumentFields } from "./invoice-args";
 
 const signal = new AbortController().signal;
 const body = (result: { content: [{ text: string }] }) => JSON.parse(result.content[0].text);
 
-const customer = (fields: Partial<Customer>): Customer => ({
-  id: "x",
-  title: "",
-  name: "",
-  surname: "",
-  taxIDOrTRID: "",
-  taxOffice: "",
-  fullAddress: "",
-  country: "",
-  city: "",
-  district: "",
-  ...fields,
-});
+const customer = testCustomer;
 
 const recipient = { title: "Işık Yapı A.Ş.", taxIDOrTRID: "1234567890", fullAddress: "Moda Cad. 1", taxOffice: "Kadıköy" };
 const line = { name: "Danışmanlık", quantity: 1, unitPrice: 1000 };

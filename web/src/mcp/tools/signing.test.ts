@@ -3,35 +3,12 @@ import { GibError } from "../../portal/errors";
 import type { ToolActionEvent } from "../context-types";
 import { runMcpTool } from "../mcp-tools";
 import { SIGNING_TTL_MS, createToolState } from "../state";
+import { fakeTime } from "../test-context";
 import { fakePortal, portalContext, type FakePortal } from "./fake-portal";
 import { maskPhone } from "./signing";
 
 const signal = new AbortController().signal;
 const body = (result: { content: [{ text: string }] }) => JSON.parse(result.content[0].text);
-
-// A clock and one-shot timers that only move when the test says so.
-function fakeTime() {
-  let now = 1_000_000;
-  const timers = new Map<number, { at: number; fn: () => void }>();
-  let next = 1;
-  return {
-    now: () => now,
-    setTimer: (fn: () => void, ms: number) => {
-      timers.set(next, { at: now + ms, fn });
-      return next++;
-    },
-    clearTimer: (handle: unknown) => void timers.delete(handle as number),
-    advance(ms: number) {
-      now += ms;
-      for (const [id, timer] of [...timers]) {
-        if (timer.at <= now) {
-          timers.delete(id);
-          timer.fn();
-        }
-      }
-    },
-  };
-}
 
 function setup(options: { actionsAllowed?: boolean } = {}) {
   const time = fakeTime();
