@@ -9,5 +9,7 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     environment: "happy-dom",
     globals: true,
+    // A bound on a wait, not a speed target: renders and typed input run slower on a loaded machine.
+    testTimeout: 30_000,
   },
 });

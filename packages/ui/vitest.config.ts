@@ -9,6 +9,8 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     environment: "happy-dom",
     globals: true,
+    // A bound on a wait, not a speed target: renders and typed input run slower on a loaded machine.
+    testTimeout: 30_000,
     setupFiles: ["./src/test-setup.ts"],
   },
 });
