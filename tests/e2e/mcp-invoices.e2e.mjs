@@ -39,14 +39,14 @@ async function until(what, check, timeoutMs = 20000) {
 }
 
 const pad = (n) => String(n).padStart(2, "0");
-function istanbulDay(offsetDays = 0) {
-  const parts = new Intl.DateTimeFormat("en-CA", { timeZone: "Europe/Istanbul", year: "numeric", month: "2-digit", day: "2-digit" })
-    .format(new Date(Date.now() + offsetDays * 86_400_000))
-    .split("-");
-  return { dd: parts[2], mm: parts[1], yyyy: parts[0] };
+// The program dates a draft by the device's calendar, which is this process's.
+function day(offsetDays = 0) {
+  const date = new Date();
+  date.setDate(date.getDate() + offsetDays);
+  return { dd: pad(date.getDate()), mm: pad(date.getMonth() + 1), yyyy: String(date.getFullYear()) };
 }
 const today = (() => {
-  const { dd, mm, yyyy } = istanbulDay();
+  const { dd, mm, yyyy } = day();
   return `${dd}/${mm}/${yyyy}`;
 })();
 
@@ -54,7 +54,7 @@ const today = (() => {
 function bulletins() {
   const map = new Map();
   for (let back = 1; back <= 10; back++) {
-    const { dd, mm, yyyy } = istanbulDay(-back);
+    const { dd, mm, yyyy } = day(-back);
     map.set(`${dd}${mm}${yyyy}`, bulletinXml([{ code: "USD", buying: USD_RATE }], `${dd}.${mm}.${yyyy}`));
   }
   return map;
@@ -238,11 +238,12 @@ test("a signing that runs across the operation's expiry keeps the session and si
   assert.equal(listed.body.invoices.find((invoice) => invoice.uuid === drafts.usd)?.status, "Onaylı");
 });
 
-test("download_invoice twice keeps both files, the second with (1)", async () => {
+// Copies are numbered from 2: the first copy of Fatura.zip is Fatura (2).zip.
+test("download_invoice twice keeps both files, the second a numbered copy", async () => {
   const first = await ok("download_invoice", { uuid: drafts.satis, format: "earsiv-zip" });
   const second = await ok("download_invoice", { uuid: drafts.satis, format: "earsiv-zip" });
   assert.equal(first.message, "İndirilenler’e kaydedildi.");
-  assert.equal(second.file, first.file.replace(/(\.[^.]+)$/u, " (1)$1"));
+  assert.equal(second.file, first.file.replace(/(\.[^.]+)$/u, " (2)$1"));
   assert.ok(existsSync(first.path) && existsSync(second.path));
   assert.deepEqual(readFileSync(first.path), readFileSync(second.path));
 });
