@@ -36,6 +36,17 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   endfunction()
 
   korvane_e2e_simulator_test(e2e_simulator_build simulator_build.e2e.mjs)
+  korvane_e2e_simulator_test(e2e_frame_portal frame_portal.e2e.mjs LOCKS display-focus)
+  korvane_e2e_simulator_test(e2e_settings settings.e2e.mjs TIMEOUT 300)
+
+  # The window frame: routes, the native side's navigation, passwords and the keyring at quit and
+  # start. It presses Ctrl+Q into the window.
+  add_test(NAME e2e_frame COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/e2e/frame.e2e.mjs")
+  set_tests_properties(e2e_frame PROPERTIES
+    LABELS gui
+    TIMEOUT 240
+    RESOURCE_LOCK display-focus
+    ENVIRONMENT "${e2e_env}")
 elseif(TARGET Korvane)
   message(STATUS "WebKitWebDriver not found: the end-to-end tests are left out")
 endif()

@@ -9,7 +9,8 @@ const artifacts = process.env.KORVANE_E2E_ARTIFACTS ?? join(repoRoot, "build", "
 
 let session;
 before(async () => {
-  session = await startSession();
+  // The frame draws once the store has read the keyring, which a desktop session has.
+  session = await startSession({ keyring: true });
 });
 after(async () => {
   await session?.deleteSession();
@@ -27,17 +28,19 @@ test("a command called from the page gets its answer", async () => {
 });
 
 test("a click reaches the page as a real pointer event", async () => {
-  await session.waitForElement("[data-slot=empty-state] h2");
+  // The body of the routed screen: no drag region, nothing that reacts to a click.
+  const body = "main [data-slot=screen-body]";
+  await session.waitForElement(body);
   await session.execute(`
     window.__e2eClicks = [];
-    document.querySelector("[data-slot=empty-state] h2").addEventListener("click", (e) => window.__e2eClicks.push(e.isTrusted));`);
-  await session.click(await session.findElement("[data-slot=empty-state] h2"));
+    document.querySelector("${body}").addEventListener("click", (e) => window.__e2eClicks.push(e.isTrusted));`);
+  await session.click(await session.findElement(body));
   assert.deepEqual(await session.execute("return window.__e2eClicks"), [true]);
 });
 
 test("the window shows the page", async () => {
-  const heading = await session.waitForElement("[data-slot=empty-state] h2");
-  assert.equal(await session.text(heading), "Korvane");
+  const wordmark = await session.waitForElement("[data-slot=wordmark]");
+  assert.equal(await session.text(wordmark), "Korvane");
   const png = await session.screenshot(join(artifacts, "main-window.png"));
   const image = decodePng(png);
   assert.ok(image.width >= 720 && image.height >= 480, `screenshot is ${image.width}×${image.height}`);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -124,9 +125,34 @@ PrivateBus::PrivateBus() {
     auto line = daemon_->read_line(std::chrono::seconds(10));
     if (!line) throw std::runtime_error("dbus-daemon gave no address");
     address_ = *line;
+
+    // The keyring's files and control socket in a directory of its own, so that it never meets
+    // the test session's keyring and owns the Secret Service name on this bus.
+    char dir[] = "/tmp/korvane-test-keyring-XXXXXX";
+    if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
+    keyring_dir_ = dir;
+    // A password on stdin creates and unlocks the login keyring without a prompt.
+    keyring_ = std::make_unique<Child>(
+        std::vector<std::string>{"/bin/sh", "-c",
+                                 "printf 'korvane-test\\n' | exec gnome-keyring-daemon --foreground --unlock "
+                                 "--components=secrets --control-directory=\"$0\"",
+                                 keyring_dir_ + "/control"},
+        std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", address_},
+                                           {"XDG_DATA_HOME", keyring_dir_},
+                                           {"XDG_RUNTIME_DIR", keyring_dir_}});
+    std::string owner_query = "DBUS_SESSION_BUS_ADDRESS='" + address_ +
+                              "' gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus "
+                              "-m org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null";
+    if (!eventually([&] { return run_capture(owner_query).find("true") != std::string::npos; },
+                    std::chrono::seconds(10), std::chrono::milliseconds(50)))
+        throw std::runtime_error("gnome-keyring-daemon did not start on the private bus");
 }
 
-PrivateBus::~PrivateBus() = default;
+PrivateBus::~PrivateBus() {
+    keyring_.reset();
+    daemon_.reset();
+    if (!keyring_dir_.empty()) std::filesystem::remove_all(keyring_dir_);
+}
 
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit, std::chrono::milliseconds step) {
     auto deadline = std::chrono::steady_clock::now() + limit;

@@ -36,7 +36,8 @@ private:
 // Runs a command line and returns its stdout.
 std::string run_capture(const std::string& command);
 
-// A private D-Bus session bus, so single-instance tests do not meet each other.
+// A private D-Bus session bus, so single-instance tests do not meet each other. Like a desktop
+// session it has an unlocked keyring of its own, where the program keeps its passwords.
 class PrivateBus {
 public:
     PrivateBus();
@@ -46,6 +47,8 @@ public:
 private:
     std::unique_ptr<Child> daemon_;
     std::string address_;
+    std::string keyring_dir_;
+    std::unique_ptr<Child> keyring_;
 };
 
 // Polls until pred holds or the limit passes.

@@ -1,20 +1,20 @@
+// The page's entry module: starts the frame in its fixed order and renders it.
 import "@korvane/ui/styles.css";
-import { StrictMode, useEffect, useState } from "react";
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { invoke, isDesktopApp, listen } from "@korvane/framework";
-import { getVersion } from "@korvane/framework/app";
+import { isDesktopApp, listen } from "@korvane/framework";
 import { currentWindow } from "@korvane/framework/window";
-import {
-  DRAG_REGION_ATTRIBUTE,
-  EmptyState,
-  Screen,
-  Sidebar,
-  SidebarHeader,
-  Toaster,
-  Wordmark,
-  initPalette,
-  initTheme,
-} from "@korvane/ui";
+import { DRAG_REGION_ATTRIBUTE, initPalette, initTheme } from "@korvane/ui";
+import { quitReady } from "./native";
+import { GibRunner } from "./portal/runner";
+import { getStore, registerCloseHandler } from "./store";
+import { quitCleanup } from "./app/app-quit";
+import { listenAppQuit } from "./app/quit";
+import { startNativeSync } from "./app/native-sync";
+import { AppRoot } from "./app/root";
+import { appRouter } from "./app/router";
+import { startMcpSync } from "./app/slots";
+import { StartupErrorBoundary, startApp } from "./app/startup";
 
 // A press on an element that is itself a drag region moves the window, as the hidden title bar would.
 function startWindowDrags() {
@@ -26,50 +26,31 @@ function startWindowDrags() {
   });
 }
 
-// Inside the app the page answers the quit handshake and hands window closing to the native side.
-async function startNativeSync() {
-  if (!isDesktopApp()) return;
-  await listen("app:quit", () => {
-    void invoke("quit_ready").catch(() => {});
-  });
-  await currentWindow.onCloseRequested(async (event) => {
-    const keptRunning = await invoke<boolean>("window_close_requested").catch(() => false);
-    if (keptRunning) event.preventDefault();
-  });
-}
-
-function Frame() {
-  const [version, setVersion] = useState<string | null>(null);
-  const [route, setRoute] = useState("/faturalar");
-  useEffect(() => {
-    if (!isDesktopApp()) return;
-    void getVersion().then(setVersion, () => setVersion(null));
-    const stop = listen<string>("app:navigate", (e) => {
-      if (e.payload === "/mcp" || e.payload === "/yeni") setRoute(e.payload);
-    });
-    return () => void stop.then((f) => f());
-  }, []);
-  return (
-    <div data-route={route} style={{ display: "flex", height: "100vh" }}>
-      <Sidebar>
-        <SidebarHeader {...{ [DRAG_REGION_ATTRIBUTE]: "" }} />
-      </Sidebar>
-      <Screen title="Faturalar">
-        <EmptyState title={<Wordmark />}>{version ? `Sürüm ${version}` : null}</EmptyState>
-      </Screen>
-    </div>
-  );
-}
-
-initTheme();
-initPalette();
 startWindowDrags();
-void startNativeSync();
-const root = document.getElementById("root");
-if (root)
-  createRoot(root).render(
-    <StrictMode>
-      <Frame />
-      <Toaster />
-    </StrictMode>,
-  );
+// A program started for WebDriver (a test start only) lets the end-to-end tests reach the live
+// store, as a screen would.
+if (navigator.webdriver) Object.assign(window, { __korvaneStore: getStore });
+void startApp({
+  applyLook: () => {
+    initTheme();
+    initPalette();
+  },
+  registerCloseHandler: () => registerCloseHandler(quitCleanup),
+  listenAppQuit: () =>
+    listenAppQuit({ isDesktopApp, listen: (event, handler) => listen(event, handler), cleanup: quitCleanup, quitReady }),
+  endLeftovers: () => GibRunner.endLeftovers(),
+  storage: () => globalThis.localStorage,
+  startNativeSync: () =>
+    startNativeSync({ isDesktopApp, mcpSync: startMcpSync }, (path) => void appRouter.navigate({ to: path })),
+  render: (problems) => {
+    const root = document.getElementById("root");
+    if (!root) return;
+    createRoot(root).render(
+      <StrictMode>
+        <StartupErrorBoundary>
+          <AppRoot startupProblems={problems} />
+        </StartupErrorBoundary>
+      </StrictMode>,
+    );
+  },
+});

@@ -1,0 +1,86 @@
+// The window's frame around every screen: the guard and the import offer outside, then the
+// sidebar, the routed screen on its panel and the command palette.
+import { DRAG_REGION_ATTRIBUTE, toast } from "@korvane/ui";
+import { typographyTokens } from "@korvane/ui/tokens.stylex.ts";
+import * as stylex from "@stylexjs/stylex";
+import { Outlet, useRouter } from "@tanstack/react-router";
+import { useEffect, useState } from "react";
+import { CredentialsGuard, useRequireCredentials } from "../guard";
+import { ImportFromGIBProvider } from "../import-run";
+import { useStore } from "../store";
+import { CommandPalette } from "./command-palette";
+import { useGibIdentitySync, useResetFormOnCompanySwitch } from "./company-sync";
+import { useShortcuts } from "./shortcuts";
+import { AppSidebar } from "./sidebar";
+
+const styles = stylex.create({
+  layout: {
+    display: "flex",
+    flexDirection: "row",
+    height: "100vh",
+    backgroundColor: "var(--sidebar)",
+    color: "var(--foreground)",
+    fontFamily: typographyTokens.fontSans,
+    overflow: "hidden",
+  },
+  main: {
+    display: "flex",
+    flexDirection: "column",
+    flex: 1,
+    minWidth: 0,
+    backgroundColor: "var(--background)",
+    borderRadius: 12,
+    boxShadow: "var(--panel-shadow)",
+    marginBlock: 8,
+    marginInlineEnd: 8,
+    overflow: "hidden",
+  },
+});
+
+export const STORAGE_ERROR_TOAST_ID = "storage-error";
+
+// The store keeps the companies in memory when local storage refuses them; the user must know
+// until a later write succeeds.
+function useStorageErrorToast(): void {
+  const { storageError } = useStore();
+  useEffect(() => {
+    if (storageError) toast.error(storageError, { id: STORAGE_ERROR_TOAST_ID, duration: Infinity });
+    else toast.dismiss(STORAGE_ERROR_TOAST_ID);
+  }, [storageError]);
+}
+
+export function AppLayout() {
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  useShortcuts(setPaletteOpen);
+  useResetFormOnCompanySwitch();
+  useGibIdentitySync();
+  useStorageErrorToast();
+  return (
+    <div {...{ [DRAG_REGION_ATTRIBUTE]: "" }} {...stylex.props(styles.layout)}>
+      <AppSidebar onOpenPalette={() => setPaletteOpen(true)} />
+      <main {...stylex.props(styles.main)}>
+        <Outlet />
+      </main>
+      <CommandPalette open={paletteOpen} onOpenChange={setPaletteOpen} />
+    </div>
+  );
+}
+
+// The import asks the guard before a scan and holds its offer back while the editor is open.
+function ImportLayer() {
+  const requireCredentials = useRequireCredentials();
+  const router = useRouter();
+  return (
+    <ImportFromGIBProvider requireCredentials={requireCredentials} currentPath={() => router.state.location.pathname}>
+      <AppLayout />
+    </ImportFromGIBProvider>
+  );
+}
+
+export function AppShell() {
+  return (
+    <CredentialsGuard>
+      <ImportLayer />
+    </CredentialsGuard>
+  );
+}

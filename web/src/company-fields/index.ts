@@ -1,0 +1,3 @@
+export * from "./fields.ts";
+export * from "./logo.ts";
+export * from "./edit.ts";

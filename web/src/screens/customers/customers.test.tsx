@@ -1,0 +1,39 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { BLANK_RECIPIENT, defaultItemAdvanced, type Customer, type Service } from "../../records";
+import { ServiceDetail, SERVICE_TEXTS } from "../services/service-detail";
+import { CustomerDefaults, VAT_DRAFT_PROBLEM } from "./customer-defaults";
+
+const customer = (patch: Partial<Customer> = {}): Customer => ({ ...BLANK_RECIPIENT, id: "c1", title: "Örnek A.Ş.", ...patch });
+const service: Service = { id: "s1", name: "Danışmanlık", quantity: 1, unitPrice: 500, VATRate: 20, ...defaultItemAdvanced, currency: "TRY" };
+
+
+describe("typed values outside their range are never stored", () => {
+  it("keeps the customer's VAT rate when 120 is typed and says why after leaving", () => {
+    const onChange = vi.fn();
+    render(<CustomerDefaults customer={customer({ VATRate: 10 })} onChange={onChange} />);
+    const chips = screen.getAllByRole("radio", { name: "Diğer" });
+    fireEvent.click(chips[chips.length - 1]!);
+    const input = screen.getByRole("textbox", { name: "Diğer KDV oranı" });
+    fireEvent.change(input, { target: { value: "120" } });
+    expect(screen.queryByText(VAT_DRAFT_PROBLEM)).toBeNull();
+    fireEvent.blur(input);
+    expect(screen.getByText(VAT_DRAFT_PROBLEM)).toBeTruthy();
+    expect(onChange).not.toHaveBeenCalled();
+    fireEvent.change(input, { target: { value: "18" } });
+    expect(onChange).toHaveBeenLastCalledWith({ VATRate: 18 });
+  });
+
+  it.each([
+    ["0", SERVICE_TEXTS.priceLow],
+    ["on iki", SERVICE_TEXTS.priceNaN],
+  ])("keeps a service's price when %j is typed", (typed, message) => {
+    const onChange = vi.fn();
+    render(<ServiceDetail item={service} onChange={onChange} onDelete={() => {}} />);
+    const price = screen.getByLabelText(/Birim fiyat/u);
+    fireEvent.change(price, { target: { value: typed } });
+    fireEvent.blur(price);
+    expect(screen.getByText(message)).toBeTruthy();
+    expect(onChange).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,82 @@
+// A typed field whose text is its own: each change is stored only when the check accepts it, so a
+// wrong value never replaces the last good one; the check's message shows once the field was left.
+import { FieldError, Input, type ChoiceOtherProps } from "@korvane/ui";
+import { useState, type ComponentProps } from "react";
+
+/** The check of one field: the value to store, or the message why the text is not stored. */
+export type FieldCheck<T> = (text: string) => { value: T } | { problem: string };
+
+export function integerCheck(min: number, max: number, problem: string): FieldCheck<number> {
+  return (text) => {
+    const trimmed = text.trim();
+    if (!/^\d{1,3}$/u.test(trimmed)) return { problem };
+    const value = Number(trimmed);
+    return value >= min && value <= max ? { value } : { problem };
+  };
+}
+
+export interface ValidatedInputProps<T> extends Omit<ComponentProps<typeof Input>, "value" | "onChange"> {
+  id: string;
+  /** The text shown for the stored value. */
+  storedText: string;
+  check: FieldCheck<T>;
+  onValid: (value: T) => void;
+  /** Another message to show in place of the check's (a rule of the stored value). */
+  error?: string;
+}
+
+export function ValidatedInput<T>({ id, storedText, check, onValid, error, onBlur, ...props }: ValidatedInputProps<T>) {
+  const [draft, setDraft] = useState<string | null>(null);
+  const [left, setLeft] = useState(false);
+  const result = draft === null ? null : check(draft);
+  const problem = result && "problem" in result && left ? result.problem : error;
+  return (
+    <>
+      <Input
+        {...props}
+        id={id}
+        value={draft ?? storedText}
+        aria-invalid={problem !== undefined}
+        aria-describedby={problem !== undefined ? `${id}-error` : undefined}
+        onChange={(event) => {
+          const text = event.currentTarget.value;
+          const checked = check(text);
+          setDraft(text);
+          if ("value" in checked) onValid(checked.value);
+        }}
+        onBlur={(event) => {
+          setLeft(true);
+          // A good text gives way to the stored value's own form; a wrong one stays to be corrected.
+          if (draft !== null && "value" in check(draft)) setDraft(null);
+          onBlur?.(event);
+        }}
+      />
+      {problem !== undefined && <FieldError id={`${id}-error`}>{problem}</FieldError>}
+    </>
+  );
+}
+
+/** The "Diğer" chip of a VAT choice: a free whole-number rate, stored only when the check takes it. */
+export function otherVatRate(options: {
+  draftKey: number;
+  storedText: string;
+  check: FieldCheck<number>;
+  onValid: (rate: number) => void;
+  error?: string;
+}) {
+  return {
+    label: "Diğer",
+    render: (props: ChoiceOtherProps) => (
+      <ValidatedInput
+        key={options.draftKey}
+        {...props}
+        aria-label="Diğer KDV oranı"
+        inputMode="numeric"
+        storedText={options.storedText}
+        check={options.check}
+        onValid={options.onValid}
+        {...(options.error ? { error: options.error } : {})}
+      />
+    ),
+  };
+}

@@ -1,0 +1,2 @@
+export { ServicesPage } from "./services-page.tsx";
+export { ServiceDetail, type ServiceDetailProps } from "./service-detail.tsx";

@@ -1,0 +1,157 @@
+import { Button, ChoiceChips, Input, Label, sx } from "@korvane/ui";
+import * as stylex from "@stylexjs/stylex";
+import { useId, useState, type ReactNode, type Ref } from "react";
+import { formatPlainNumber, formatUnitPrice, parseTurkishNumber } from "../../invoice/numbers";
+import { VAT_RATES } from "../../invoice/reference";
+import { QUICK_UNITS, UNITS, unitLabel } from "../../invoice/units";
+import type { Service } from "../../records";
+import { CurrencyChips } from "../customers/currency-chips";
+import { otherVatRate, ValidatedInput, type FieldCheck } from "../customers/validated-input";
+
+export const SERVICE_TEXTS = {
+  quantityNaN: "Miktarı rakamla yaz, örneğin 2 ya da 1,5",
+  quantityLow: "Miktar sıfırdan büyük olmalı",
+  priceNaN: "Birim fiyatı rakamla yaz, örneğin 1.250,50",
+  priceLow: "Birim fiyat sıfırdan büyük olmalı",
+  vat: "KDV oranı 0 ile 100 arasında tam sayı olmalı",
+} as const;
+
+const positive =
+  (notNumber: string, notPositive: string): FieldCheck<number> =>
+  (text) => {
+    const value = parseTurkishNumber(text);
+    if (value === undefined || !Number.isFinite(value)) return { problem: notNumber };
+    return value > 0 ? { value } : { problem: notPositive };
+  };
+const quantityCheck = positive(SERVICE_TEXTS.quantityNaN, SERVICE_TEXTS.quantityLow);
+const priceCheck = positive(SERVICE_TEXTS.priceNaN, SERVICE_TEXTS.priceLow);
+const vatCheck: FieldCheck<number> = (text) => {
+  const trimmed = text.trim();
+  const value = Number(trimmed);
+  return /^\d{1,3}$/u.test(trimmed) && value <= 100 ? { value } : { problem: SERVICE_TEXTS.vat };
+};
+
+const styles = stylex.create({
+  root: { display: "flex", flexDirection: "column", gap: "1.25rem", padding: "1.5rem", maxWidth: "40rem" },
+  header: { display: "flex", flexDirection: "column", gap: ".5rem" },
+  heading: { margin: 0, fontSize: "1.25rem", fontWeight: 600 },
+  text: { margin: 0, fontSize: ".8125rem", color: "var(--muted-foreground)" },
+  field: { display: "flex", flexDirection: "column", gap: ".375rem" },
+});
+
+export const serviceName = (service: Pick<Service, "name">) => service.name.trim() || "Adsız hizmet";
+
+function Field({ id, label, description, children }: { id: string; label: string; description?: ReactNode; children: ReactNode }) {
+  return (
+    <div {...sx(styles.field)}>
+      <Label id={`${id}-label`} htmlFor={id}>
+        {label}
+      </Label>
+      {children}
+      {description !== undefined && <p {...sx(styles.text)}>{description}</p>}
+    </div>
+  );
+}
+
+export interface ServiceDetailProps {
+  autoFocusName?: boolean;
+  item: Service;
+  nameRef?: Ref<HTMLInputElement>;
+  onChange: (patch: Partial<Service>) => void;
+  onDelete: () => void;
+}
+
+export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, onDelete }: ServiceDetailProps) {
+  const id = useId();
+  const [vatKey, setVatKey] = useState(0);
+  return (
+    <div {...sx(styles.root)}>
+      <div {...sx(styles.header)}>
+        <h2 {...sx(styles.heading)}>{serviceName(item)}</h2>
+        <p {...sx(styles.text)}>Değişiklikler kendiliğinden kaydedilir. Fatura keserken hizmetin adını seçince bu bilgiler gelir.</p>
+        <div>
+          <Button variant="destructive" onClick={onDelete}>
+            Sil
+          </Button>
+        </div>
+      </div>
+      <Field id={`${id}-name`} label="Hizmet adı">
+        <Input
+          id={`${id}-name`}
+          ref={nameRef}
+          data-first-field
+          autoFocus={autoFocusName}
+          value={item.name}
+          placeholder="Yazılım geliştirme hizmeti"
+          onChange={(e) => onChange({ name: e.currentTarget.value })}
+        />
+      </Field>
+      <Field id={`${id}-quantity`} label="Miktar">
+        <ValidatedInput
+          id={`${id}-quantity`}
+          inputMode="decimal"
+          storedText={formatPlainNumber(item.quantity)}
+          check={quantityCheck}
+          onValid={(quantity) => onChange({ quantity })}
+        />
+      </Field>
+      <Field id={`${id}-price`} label={`Birim fiyat${item.currency ? ` (${item.currency})` : ""}`}>
+        <ValidatedInput
+          id={`${id}-price`}
+          inputMode="decimal"
+          placeholder="0,00"
+          storedText={item.unitPrice === 0 ? "" : formatUnitPrice(item.unitPrice)}
+          check={priceCheck}
+          onValid={(unitPrice) => onChange({ unitPrice })}
+        />
+      </Field>
+      <Field id={`${id}-vat`} label="KDV">
+        <ChoiceChips<string>
+          aria-labelledby={`${id}-vat-label`}
+          options={VAT_RATES.map((rate) => ({ value: String(rate), label: `%${rate}` }))}
+          value={VAT_RATES.includes(item.VATRate) ? String(item.VATRate) : null}
+          onValueChange={(value) => {
+            setVatKey((k) => k + 1);
+            if (value !== null) onChange({ VATRate: Number(value) });
+          }}
+          other={otherVatRate({
+            draftKey: vatKey,
+            storedText: String(item.VATRate),
+            check: vatCheck,
+            onValid: (VATRate) => onChange({ VATRate }),
+          })}
+        />
+      </Field>
+      <Field
+        id={`${id}-currency`}
+        label="Para birimi"
+        {...(item.currency ? {} : { description: "Para birimi yok. Seçene kadar fiyat, kestiğin faturanın para biriminde sayılır." })}
+      >
+        <CurrencyChips labelledBy={`${id}-currency-label`} value={item.currency} onChange={(currency) => onChange({ currency })} />
+      </Field>
+      <Field id={`${id}-unit`} label="Birim">
+        <ChoiceChips
+          aria-labelledby={`${id}-unit-label`}
+          options={QUICK_UNITS.map((code) => ({ value: code, label: unitLabel(code) ?? code }))}
+          value={QUICK_UNITS.includes(item.unitType) ? item.unitType : null}
+          onValueChange={(unitType) => unitType && onChange({ unitType })}
+          other={{
+            label: "Diğer",
+            render: (props) => (
+              <Input
+                {...props}
+                aria-label="Diğer birim"
+                defaultValue={QUICK_UNITS.includes(item.unitType) ? "" : (unitLabel(item.unitType) ?? item.unitType)}
+                onChange={(event) => {
+                  const typed = event.currentTarget.value.trim().toLocaleLowerCase("tr");
+                  const unit = UNITS.find((u) => u.value.toLowerCase() === typed || u.label.toLocaleLowerCase("tr") === typed);
+                  if (unit) onChange({ unitType: unit.value });
+                }}
+              />
+            ),
+          }}
+        />
+      </Field>
+    </div>
+  );
+}

@@ -1,0 +1,2 @@
+export { SettingsPage } from "./settings-page.tsx";
+export { provideMenuBarSetting, type MenuBarSetting } from "./menu-bar.ts";
