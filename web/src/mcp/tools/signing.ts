@@ -1,5 +1,6 @@
 // Signing drafts with the SMS code the portal sends to the user: one call checks the drafts, holds the
 // company's portal session and has the SMS sent; the next signs with the code the user typed.
+import { validateSmsCode } from "../../guard/sms-code";
 import { fromPortalDetail } from "../../invoice/conversions";
 import { customerDisplayName } from "../../invoice/customers";
 import { invoiceStatus, rowText } from "../../invoice/invoice-list";
@@ -45,15 +46,6 @@ export function maskPhone(phone: string): string {
   const digits = phone.replace(/\D/gu, "");
   if (digits.length <= 4) return "****";
   return "*".repeat(digits.length - 4) + digits.slice(-4);
-}
-
-// The same words as the signing dialog's field; the portal compares the code byte for byte.
-function smsCodeProblem(text: string): string | undefined {
-  const code = text.replace(/\s/gu, "");
-  if (code === "") return "SMS şifresini gir";
-  if (!/^[0-9]+$/u.test(code)) return "SMS şifresini yalnızca rakamla yaz";
-  if (code.length !== 6) return "SMS şifresinin 6 hanesini de gir";
-  return undefined;
 }
 
 export interface SigningTotal {
@@ -196,7 +188,7 @@ export const signInvoices = defineTool({
   limit: { max: 10, windowMs: 60_000 },
   summarize: () => "SMS şifresiyle onay",
   async run(context, { code, operationId }) {
-    const problem = smsCodeProblem(code);
+    const problem = validateSmsCode(code);
     if (problem !== undefined) return toolError(problem, { code: "invalid-input" });
     const { signing } = context.state;
     const operation = signing.find(operationId);
