@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
-import { invokeFromPage, repoRoot, startSession } from "./webdriver.mjs";
+import { freePort, invokeFromPage, repoRoot, startSession } from "./webdriver.mjs";
 
 const buildDir = process.env.KORVANE_BUILD_DIR ?? join(repoRoot, "build");
 const bridge = join(buildDir, "bin", "korvane-mcp");
@@ -78,16 +78,19 @@ function menuItems(owner) {
 
 test("MCP switched on from the page serves the tools, and a call is answered by the web UI", async () => {
   const settings = (await invokeFromPage(session, "mcp_settings")).body;
-  // The same command the page's settings sink sends when the MCP switch is turned on.
-  const pushed = await invokeFromPage(session, "mcp_set_settings", { settings: { ...settings, enabled: true } });
-  assert.equal(pushed.status, 200, JSON.stringify(pushed.body));
+  // What the MCP switch of a screen does: a change of the page's MCP settings store (on a free
+  // port, so that nothing else on the machine is in the way).
+  const port = await freePort();
+  await session.execute("window.__korvaneMcp.updateMcpSettings({ enabled: true, port: arguments[0] })", [port]);
+  await until("the native side to have the change", async () => (await invokeFromPage(session, "mcp_settings")).body.enabled);
 
   const state = await until("the port in mcp.json", () => {
     if (!existsSync(join(dataDir, "mcp.json"))) return undefined;
     const parsed = JSON.parse(readFileSync(join(dataDir, "mcp.json"), "utf8"));
     return typeof parsed.port === "number" ? parsed : undefined;
   });
-  assert.equal(state.port, settings.port);
+  assert.equal(state.port, port);
+  assert.equal(settings.enabled, false);
   const stored = await session.execute(`return JSON.parse(localStorage.getItem("korvane-mcp"))`);
   assert.equal(stored.enabled, true);
 

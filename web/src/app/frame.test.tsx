@@ -9,6 +9,10 @@ import { newEntity, type Entity } from "../records";
 import { STORAGE_WRITE_FAILED_TEXT, StoreStateProvider, createSecretVault, getStore } from "../store";
 import { createAppRouter } from "./router";
 
+// The editor acts on its search (it loads the invoice, or asks for credentials and clears it): here only
+// what the route hands it is looked at.
+vi.mock("../screens/editor/index.tsx", () => ({ NewInvoicePage: () => <p>Yeni fatura</p> }));
+
 afterEach(() => {
   cleanup();
   localStorage.clear();

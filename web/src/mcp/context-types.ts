@@ -1,12 +1,13 @@
 // What a tool body receives: one company's view of the store, the portal queue and client, and
 // the effects it may tell the user about.
+import type { SavedFile } from "../native/save-file";
 import type { PortalSession } from "../portal/client";
 import type { PortalCommands, PortalInvoiceRow } from "../portal/commands";
 import type { CompanyInfo, Customer, GibIdentity, InvoiceForm, Service } from "../records";
+import type { ImportRunRegistry } from "../import-run/registry";
 import type { ToolState } from "./state";
 
-/** The application's import run registry, which the import tools drive together with the screens. */
-export type ImportRunRegistry = object;
+export type { ImportRunRegistry } from "../import-run/registry";
 
 export type { ToolState } from "./state";
 
@@ -78,7 +79,7 @@ export interface McpToolContext {
   company(): ToolCompany;
   forCompany(text: string): McpToolContext | "ambiguous" | null;
   currencyRate(code: string, date: Date): Promise<number | undefined>;
-  download(request: ToolDownloadRequest): Promise<{ name: string; path: string }>;
+  download(request: ToolDownloadRequest): Promise<SavedFile>;
   forceLogout(): Promise<void>;
   gib<T>(job: (session: PortalSession) => Promise<T>, signal: AbortSignal, options?: GibJobOptions): Promise<T>;
   imports: ImportRunRegistry;

@@ -20,6 +20,7 @@ function setup() {
     getCredentials: async (id) => ({ username: `user-${id}`, password: "p" }),
     updateEntity: (id, updater) => void (live = live.map((e) => (e.id === id ? updater(e) : e))),
     newId: () => "new",
+    setInvoiceDateRange: vi.fn(),
   };
   const accounts: string[] = [];
   const notices = Object.assign(vi.fn(() => 1), { success: vi.fn(() => 2), dismiss: vi.fn() });
@@ -36,15 +37,19 @@ function setup() {
       forceClose: async (account: AccountRef) => void accounts.push(`close:${account.key}`),
       lease: async (account: AccountRef) => ({ session: account.key, release: () => {} }),
     },
-    client: {},
+    client: { downloadInvoice: async (session: { token: string }, ettn: string, status: string) => new TextEncoder().encode(`${session.token} ${ettn} ${status}`) },
     getTcmbRates: async () => ({ publishedOn: new Date(), validFor: new Date(), rates: { USD: 41.5 } }),
     imports: {},
     queryClient,
-    invoiceDetailQuery: () => ({ queryKey: ["d"] }),
-    invoiceHtmlQuery: () => ({ queryKey: ["h"] }),
-    getInvoiceDueDate: () => undefined,
-    downloadOwnPDF: vi.fn(),
-    downloadEarsivDocument: vi.fn(),
+    invoiceDetailQuery: (account: AccountRef, ettn: string) => ({ queryKey: ["d", account.key, ettn], queryFn: async () => ({ malHizmetTable: [] }) }),
+    invoiceHtmlQuery: (account: AccountRef, ettn: string) => ({ queryKey: ["h", account.key, ettn], queryFn: async () => `<html>${account.key}</html>` }),
+    getInvoiceDueDate: (ettn: string) => (ettn === "e-1" ? "01/02/2026" : undefined),
+    setInvoiceDueDate: vi.fn(),
+    downloadOwnPDF: vi.fn(async () => ({ name: "own.pdf", path: "/d/own.pdf" })),
+    downloadEarsivDocument: vi.fn(async (_context: unknown, _kind: string, fetchZip: () => Promise<Uint8Array>) => ({
+      name: new TextDecoder().decode(await fetchZip()),
+      path: null,
+    })),
     runPostCreateSteps,
     notices,
     navigate,
@@ -52,7 +57,7 @@ function setup() {
   } as unknown as McpContextDeps;
   const state = createToolState();
   const context = createMcpToolContext(deps, { store, state, companyId: "nope", actionsAllowed: () => true });
-  return { context, accounts, notices, navigate, invalidate, runPostCreateSteps, live: () => live, state };
+  return { context, deps, accounts, notices, navigate, invalidate, runPostCreateSteps, live: () => live, state };
 }
 
 describe("tool context", () => {
@@ -114,13 +119,30 @@ describe("tool context", () => {
     expect(state.signing.find("op")).toBeNull();
   });
 
+  it("saves the documents of the company's own invoices under its own account", async () => {
+    const { context, deps } = setup();
+    const beta = context.forCompany("c2") as Exclude<ReturnType<typeof context.forCompany>, null | "ambiguous">;
+    const row = { ettn: "e-1", onayDurumu: "Onaylandı", belgeNumarasi: "GIB1" };
+    expect(await beta.download({ format: "korvane-pdf", invoice: row, language: "en" })).toEqual({ name: "own.pdf", path: "/d/own.pdf" });
+    const [downloadContext, , language] = (deps.downloadOwnPDF as ReturnType<typeof vi.fn>).mock.calls[0]!;
+    expect(language).toBe("en");
+    expect(downloadContext).toMatchObject({ entityName: "Beta", dueDate: "01/02/2026", invoice: row });
+    expect(await downloadContext.readHTML()).toBe("<html>u2</html>");
+    expect(await beta.download({ format: "earsiv-zip", invoice: row, language: "tr" })).toEqual({ name: "u2 e-1 Onaylandı", path: null });
+    expect((deps.downloadEarsivDocument as ReturnType<typeof vi.fn>).mock.calls[0]![1]).toBe("zip");
+  });
+
   it("a draft without an ETTN gets its post-create steps but no open button", async () => {
-    const { context, runPostCreateSteps, notices } = setup();
+    const { context, runPostCreateSteps, notices, live } = setup();
     const form = { recipient: { title: "Alıcı Ltd", name: "", surname: "", taxIDOrTRID: "1111111111", country: "Türkiye" } } as never;
     await context.onDraftCreated({ date: "15/01/2026", uuid: "" }, form);
     expect(runPostCreateSteps).toHaveBeenCalledWith(
-      expect.objectContaining({ entityId: "c1", username: "u1", isActive: false, pdfLanguage: "tr", result: { date: "15/01/2026", uuid: "" } }),
+      expect.objectContaining({ userCode: "u1", isActive: false, pdfLanguage: "tr", draft: { date: "15/01/2026", uuid: "" } }),
+      expect.objectContaining({ setInvoiceDueDate: expect.any(Function) }),
     );
+    const [input] = runPostCreateSteps.mock.calls[0]!;
+    input.writeRecords({ savedItems: [], savedRecipients: [{ id: "learned" }] });
+    expect(live().find((e) => e.id === "c1")!.savedRecipients).toEqual([{ id: "learned" }]);
     expect(notices.success).toHaveBeenLastCalledWith("MCP ile taslak oluşturuldu", {
       description: "Acme: Alıcı Ltd. SMS ile onaylamak için aç.",
     });

@@ -4,9 +4,12 @@ import type { QueryClient } from "@tanstack/react-query";
 import { companyAccounts, resolveCompany } from "../accounts/accounts";
 import { customerDisplayName, customerPdfLanguage } from "../invoice/customers";
 import { fromPortalDetail } from "../invoice/conversions";
+import { invoiceDownloadContext, type downloadEarsivDocument, type downloadOwnPDF } from "../invoice-files/documents";
+import type { SavedFile } from "../native/save-file";
 import type { PortalClient } from "../portal/client";
 import type { PortalInvoiceRow } from "../portal/commands";
 import type { AccountRef, SessionManager } from "../portal/session-manager";
+import type { PdfLanguage } from "../invoice/reference";
 import type { TcmbRates } from "../rates/tcmb";
 import type { CompanyInfo, Customer, Entity, InvoiceForm, Service } from "../records";
 import type { StoreApi } from "../store";
@@ -18,7 +21,13 @@ export { signingToastId } from "./state";
 /** The store as the tool context reads and changes it. */
 export type McpStoreAccess = Pick<
   StoreApi,
-  "entities" | "activeEntityId" | "hasCredentialsFor" | "getCredentials" | "updateEntity" | "newId"
+  | "entities"
+  | "activeEntityId"
+  | "hasCredentialsFor"
+  | "getCredentials"
+  | "updateEntity"
+  | "newId"
+  | "setInvoiceDateRange"
 >;
 
 /** A notice of the toast service. */
@@ -36,28 +45,22 @@ export interface NoticeOptions {
   cancel?: { label: string; onClick: () => void };
 }
 
-/** What a saved invoice document needs; the document downloads provide it. */
-export interface InvoiceDownloadContext {
-  company: CompanyInfo;
-  dueDate: string | undefined;
-  entityName: string;
-  invoice: PortalInvoiceRow;
-  readHTML(): Promise<string>;
-}
-
-export interface SavedFile {
-  name: string;
-  path: string;
-}
-
+/** The post-create steps of the editor, as an agent's new draft runs them for its company. */
 export interface PostCreateInput {
-  entityId: string;
-  username: string;
+  userCode: string;
   isActive: boolean;
-  result: { date: string; uuid: string };
+  draft: { date: string; uuid: string };
   form: InvoiceForm;
+  pdfLanguage: PdfLanguage;
   newId: () => string;
-  pdfLanguage: "tr" | "en" | "both";
+  readRecords: () => { savedItems: Service[]; savedRecipients: Customer[] };
+  writeRecords: (records: { savedItems: Service[]; savedRecipients: Customer[] }) => void;
+}
+
+export interface PostCreateServices {
+  invalidateQueries: (queryKey: readonly unknown[]) => unknown;
+  setInvoiceDateRange: StoreApi["setInvoiceDateRange"];
+  setInvoiceDueDate: (ettn: string, date: string) => void;
 }
 
 /** The parts of the application the context is wired to. */
@@ -70,13 +73,10 @@ export interface McpContextDeps {
   invoiceDetailQuery(account: AccountRef, ettn: string): { queryKey: readonly unknown[] };
   invoiceHtmlQuery(account: AccountRef, ettn: string, onayDurumu: string): { queryKey: readonly unknown[] };
   getInvoiceDueDate(ettn: string): string | undefined;
-  downloadOwnPDF(context: InvoiceDownloadContext, invoice: ReturnType<typeof fromPortalDetail>, language: string): Promise<SavedFile>;
-  downloadEarsivDocument(
-    context: InvoiceDownloadContext,
-    kind: "pdf" | "zip",
-    readZip: () => Promise<Uint8Array>,
-  ): Promise<SavedFile>;
-  runPostCreateSteps(input: PostCreateInput): Promise<void> | void;
+  downloadOwnPDF: typeof downloadOwnPDF;
+  downloadEarsivDocument: typeof downloadEarsivDocument;
+  runPostCreateSteps(input: PostCreateInput, services: PostCreateServices): unknown;
+  setInvoiceDueDate(ettn: string, date: string): void;
   notices: McpNotices;
   navigate(path: string): void;
   /** The store as it is now, for what must act on the live store rather than the call's snapshot. */
@@ -165,14 +165,16 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
 
   async function download({ format, invoice, language }: ToolDownloadRequest): Promise<SavedFile> {
     const ettn = ettnOf(invoice);
-    const context: InvoiceDownloadContext = {
-      company: entity.companyInfo,
-      dueDate: deps.getInvoiceDueDate(ettn),
-      entityName: name,
-      invoice,
-      readHTML: () =>
-        deps.queryClient.fetchQuery(deps.invoiceHtmlQuery(account, ettn, statusOf(invoice)) as never) as Promise<string>,
-    };
+    const context = invoiceDownloadContext(
+      {
+        company: entity.companyInfo,
+        entityName: name,
+        invoice,
+        readHTML: () =>
+          deps.queryClient.fetchQuery(deps.invoiceHtmlQuery(account, ettn, statusOf(invoice)) as never) as Promise<string>,
+      },
+      deps.getInvoiceDueDate,
+    );
     if (format === "korvane-pdf") {
       const detail = await deps.queryClient.fetchQuery(deps.invoiceDetailQuery(account, ettn) as never);
       return deps.downloadOwnPDF(context, fromPortalDetail(detail), language);
@@ -185,15 +187,24 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
   async function onDraftCreated(result: { date: string; uuid: string }, form: InvoiceForm): Promise<void> {
     const live = deps.liveStore();
     const recipient = form.recipient;
-    await deps.runPostCreateSteps({
-      entityId: entity.id,
-      username: entity.creds.username,
-      isActive: live.activeEntityId === entity.id,
-      result,
-      form,
-      newId: () => live.newId(),
-      pdfLanguage: recipient.pdfLanguage ?? customerPdfLanguage(recipient),
-    });
+    const current = () => deps.liveStore().entities.find((candidate) => candidate.id === entity.id) ?? entity;
+    deps.runPostCreateSteps(
+      {
+        userCode: entity.creds.username,
+        isActive: live.activeEntityId === entity.id,
+        draft: result,
+        form,
+        pdfLanguage: recipient.pdfLanguage ?? customerPdfLanguage(recipient),
+        newId: () => live.newId(),
+        readRecords: () => ({ savedItems: current().savedItems, savedRecipients: current().savedRecipients }),
+        writeRecords: (records) => deps.liveStore().updateEntity(entity.id, (company) => ({ ...company, ...records })),
+      },
+      {
+        invalidateQueries: (queryKey) => deps.queryClient.invalidateQueries({ queryKey }),
+        setInvoiceDateRange: live.setInvoiceDateRange,
+        setInvoiceDueDate: deps.setInvoiceDueDate,
+      },
+    );
     deps.notices.success("MCP ile taslak oluşturuldu", {
       description: `${name}: ${customerDisplayName(recipient)}. SMS ile onaylamak için aç.`,
       ...(result.uuid !== "" ? { action: { label: "Aç", onClick: openInvoice(result.uuid) } } : {}),

@@ -1,10 +1,9 @@
-// What the application hands the MCP bridge: its router and the pieces of the screens (document
-// downloads, post-create steps, import runs) that tool calls reach.
+// What the application hands the MCP bridge: its router.
 import type { McpContextDeps } from "./context";
 
 export type McpBridgeHostParts = Pick<
   McpContextDeps,
-  "imports" | "downloadOwnPDF" | "downloadEarsivDocument" | "runPostCreateSteps" | "navigate"
+  "navigate"
 >;
 
 export type McpBridgeHost = Partial<McpBridgeHostParts>;

@@ -4,18 +4,17 @@ import type { QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { GibRunner, invoiceDetailQuery, invoiceHtmlQuery } from "../portal/runner";
 import { portalClient } from "../portal/portal-client";
+import { importRuns } from "../import-run/registry";
+import { downloadEarsivDocument, downloadOwnPDF } from "../invoice-files/documents";
 import { getTcmbRates } from "../rates/tcmb";
-import { getInvoiceDueDate } from "../store";
+import { runPostCreateSteps } from "../screens/editor/post-create";
+import { getInvoiceDueDate, setInvoiceDueDate } from "../store";
 import { createMcpToolContext, type McpContextDeps, type McpContextInput, type McpNotices, type McpStoreAccess } from "./context";
 import type { McpToolContext } from "./context-types";
 import type { McpBridgeHostParts } from "./host";
 
 export { mcpToolList, runMcpTool } from "./mcp-tools";
 
-const NOT_AVAILABLE_TEXT = "Bu işlem Korvane’ın bu sürümünde yok.";
-const missing = (): never => {
-  throw new Error(NOT_AVAILABLE_TEXT);
-};
 
 export interface RuntimeParts extends Partial<McpBridgeHostParts> {
   queryClient: QueryClient;
@@ -30,11 +29,12 @@ export function buildToolContext(parts: RuntimeParts, input: McpContextInput): M
     invoiceDetailQuery,
     invoiceHtmlQuery,
     notices: toast as unknown as McpNotices,
-    imports: parts.imports ?? {},
+    imports: importRuns,
     getInvoiceDueDate: (ettn) => getInvoiceDueDate(ettn),
-    downloadOwnPDF: parts.downloadOwnPDF ?? missing,
-    downloadEarsivDocument: parts.downloadEarsivDocument ?? missing,
-    runPostCreateSteps: parts.runPostCreateSteps ?? missing,
+    setInvoiceDueDate: (ettn, date) => setInvoiceDueDate(ettn, date),
+    downloadOwnPDF,
+    downloadEarsivDocument,
+    runPostCreateSteps,
     navigate: parts.navigate ?? (() => {}),
     queryClient: parts.queryClient,
     liveStore: parts.liveStore,

@@ -2,6 +2,7 @@
 // native side may open, and the newest activity rows for the menu-bar menu.
 import { isDesktopApp } from "@korvane/framework";
 import { toast } from "sonner";
+import { isNavigableRoute } from "../app/nav";
 import { gibErrorText } from "../portal/catalog";
 import { mcpSetSettings, mcpSettings, onMcpSettings, onNavigate, traySetActivity, type McpSettings } from "./native";
 import {
@@ -16,12 +17,7 @@ import {
 } from "./store";
 
 export const MCP_SETTINGS_RETRY_MS = 1000;
-export const NAVIGABLE_ROUTES = ["/mcp", "/yeni"] as const;
 export const MCP_SETTINGS_FAILED_TEXT = "MCP ayarı kaydedilemedi";
-
-export function isNavigableRoute(route: unknown): route is (typeof NAVIGABLE_ROUTES)[number] {
-  return typeof route === "string" && (NAVIGABLE_ROUTES as readonly string[]).includes(route);
-}
 
 export interface StartupMcpSettings {
   save: boolean;

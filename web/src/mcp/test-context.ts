@@ -1,6 +1,7 @@
 // A tool context over plain records, for tests of the framework and of tools.
 import type { Customer, Entity } from "../records";
 import { BLANK_COMPANY_INFO } from "../records";
+import { createImportRunRegistry } from "../import-run/registry";
 import type { McpToolContext } from "./context-types";
 import { createToolState, type ToolState } from "./state";
 
@@ -39,10 +40,10 @@ export function testContext(
       return matches[0] ? build(matches[0]) : null;
     },
     currencyRate: async () => undefined,
-    download: async () => ({ name: "", path: "" }),
+    download: async () => ({ name: "", path: null }),
     forceLogout: async () => {},
     gib: async () => Promise.reject(new Error("no portal")),
-    imports: {},
+    imports: createImportRunRegistry(),
     lease: async () => Promise.reject(new Error("no portal")),
     newId: () => "id",
     now: () => new Date(2026, 0, 15, 12),
