@@ -45,6 +45,7 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   korvane_e2e_simulator_test(e2e_editor editor.e2e.mjs TIMEOUT 240 LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_frame_portal frame_portal.e2e.mjs LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_settings settings.e2e.mjs TIMEOUT 300)
+  korvane_e2e_simulator_test(e2e_mcp_records mcp-records.e2e.mjs TIMEOUT 300)
 
   # The window frame: routes, the native side's navigation, passwords and the keyring at quit and
   # start. It presses Ctrl+Q into the window.
@@ -52,6 +53,15 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   set_tests_properties(e2e_frame PROPERTIES
     LABELS gui
     TIMEOUT 240
+    RESOURCE_LOCK display-focus
+    ENVIRONMENT "${e2e_env}")
+
+  # The MCP screen: agent set-up writing configuration files in the session's home, the activity
+  # log's pages, agent input shown as text. It clicks into the window.
+  add_test(NAME e2e_mcp_screen COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/e2e/mcp_screen.e2e.mjs")
+  set_tests_properties(e2e_mcp_screen PROPERTIES
+    LABELS gui
+    TIMEOUT 120
     RESOURCE_LOCK display-focus
     ENVIRONMENT "${e2e_env}")
 elseif(TARGET Korvane)

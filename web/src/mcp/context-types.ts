@@ -7,6 +7,7 @@ import type { CompanyInfo, Customer, GibIdentity, InvoiceForm, Service } from ".
 import type { ImportRunRegistry } from "../import-run/registry";
 import type { ToolState } from "./state";
 
+/** The application's import run registry, which the import tools drive together with the screens. */
 export type { ImportRunRegistry } from "../import-run/registry";
 
 export type { ToolState } from "./state";
@@ -77,12 +78,16 @@ export interface McpToolContext {
   client: ToolClient;
   companies(): CompanyRow[];
   company(): ToolCompany;
+  /** Logs the company in afresh (an open session is ended first), so a finished call proves the stored login. */
+  checkLogin(signal: AbortSignal): Promise<void>;
   forCompany(text: string): McpToolContext | "ambiguous" | null;
   currencyRate(code: string, date: Date): Promise<number | undefined>;
   download(request: ToolDownloadRequest): Promise<SavedFile>;
   forceLogout(): Promise<void>;
   gib<T>(job: (session: PortalSession) => Promise<T>, signal: AbortSignal, options?: GibJobOptions): Promise<T>;
   imports: ImportRunRegistry;
+  /** The due date stored for an invoice the application created (DD/MM/YYYY), if any. */
+  invoiceDueDate(ettn: string): string | undefined;
   lease(signal: AbortSignal): Promise<ToolLease>;
   newId(): string;
   now(): Date;

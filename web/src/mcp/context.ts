@@ -2,6 +2,7 @@
 // and turns the tools' action events into notices for the user.
 import type { QueryClient } from "@tanstack/react-query";
 import { companyAccounts, resolveCompany } from "../accounts/accounts";
+import { testGibConnection } from "../import-run/portal-calls";
 import { customerDisplayName, customerPdfLanguage } from "../invoice/customers";
 import { fromPortalDetail } from "../invoice/conversions";
 import { invoiceDownloadContext, type downloadEarsivDocument, type downloadOwnPDF } from "../invoice-files/documents";
@@ -246,10 +247,12 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
       const { rates } = await deps.getTcmbRates(date);
       return rates[code];
     },
+    checkLogin: (signal) => testGibConnection(deps.runner, account, signal),
     download,
     forceLogout: () => deps.runner.forceClose(account),
     gib: (job, signal, options) => deps.runner.run(account, (session) => job(session), { ...options, signal }),
     imports: deps.imports,
+    invoiceDueDate: (ettn) => deps.getInvoiceDueDate(ettn),
     lease: (signal) => deps.runner.lease(account, { signal }),
     newId: () => crypto.randomUUID(),
     now: () => new Date(),

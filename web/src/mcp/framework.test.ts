@@ -16,9 +16,9 @@ import {
 } from "./framework";
 import { mcpToolList, orderTools, runMcpTool } from "./mcp-tools";
 import { createToolState } from "./state";
-import { testContext } from "./test-context";
 import { TOOL_TITLES } from "./titles";
 import { UNBUILT_TOOLS } from "./tools";
+import { testContext } from "./test-context";
 import { z } from "./zod";
 
 const signal = new AbortController().signal;
@@ -125,7 +125,9 @@ describe("JSON Schema of the arguments", () => {
     expect(list.map((tool) => tool.name)).toEqual(Object.keys(TOOL_TITLES).filter((name) => !UNBUILT_TOOLS.has(name)));
     for (const tool of list) {
       expect(Object.keys(tool)).toEqual(["annotations", "description", "inputSchema", "name", "title", "x-korvane"]);
-      expect(Object.keys(tool.inputSchema.properties as object).at(-1)).toBe("company");
+      const properties = Object.keys((tool.inputSchema.properties ?? {}) as object);
+      if (tool.name === "list_companies") expect(properties).not.toContain("company");
+      else expect(properties.at(-1)).toBe("company");
       const text = JSON.stringify(tool.inputSchema);
       for (const word of ['"$defs"', '"$ref"', '"format":"', '"additionalProperties"', '"$schema"']) expect(text).not.toContain(word);
     }

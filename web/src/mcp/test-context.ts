@@ -1,5 +1,5 @@
 // A tool context over plain records, for tests of the framework and of tools.
-import type { Customer, Entity } from "../records";
+import type { CompanyInfo, Customer, Entity, GibIdentity, Service } from "../records";
 import { BLANK_COMPANY_INFO } from "../records";
 import { createImportRunRegistry } from "../import-run/registry";
 import type { McpToolContext } from "./context-types";
@@ -10,6 +10,9 @@ export interface TestCompany {
   name: string;
   taxID?: string;
   customers?: Customer[];
+  services?: Service[];
+  companyInfo?: Partial<CompanyInfo>;
+  gibIdentity?: GibIdentity;
   hasCredentials?: boolean;
 }
 
@@ -23,12 +26,13 @@ export function testContext(
     client: {} as McpToolContext["client"],
     companies: () => [],
     company: () => ({
-      companyInfo: { ...BLANK_COMPANY_INFO, taxID: company.taxID ?? "" },
+      companyInfo: { ...BLANK_COMPANY_INFO, taxID: company.taxID ?? "", ...company.companyInfo },
       customers: company.customers ?? [],
+      ...(company.gibIdentity ? { gibIdentity: company.gibIdentity } : {}),
       hasCredentials: company.hasCredentials ?? true,
       id: company.id,
       name: company.name,
-      services: [],
+      services: company.services ?? [],
     }),
     forCompany(text) {
       const byId = companies.find((c) => c.id === text);
@@ -39,11 +43,13 @@ export function testContext(
       if (matches.length > 1) return "ambiguous";
       return matches[0] ? build(matches[0]) : null;
     },
+    checkLogin: async () => Promise.reject(new Error("no portal")),
     currencyRate: async () => undefined,
     download: async () => ({ name: "", path: null }),
     forceLogout: async () => {},
     gib: async () => Promise.reject(new Error("no portal")),
     imports: createImportRunRegistry(),
+    invoiceDueDate: () => undefined,
     lease: async () => Promise.reject(new Error("no portal")),
     newId: () => "id",
     now: () => new Date(2026, 0, 15, 12),
