@@ -18,15 +18,8 @@ const PASSWORD = "1";
 const USD_RATE = "41.2345";
 const SIGN_COMMAND = "0lhozfib5410mp";
 const SIGNING_TTL_MS = 180_000;
-const GATED_TOOLS = [
-  "request_signing_sms",
-  "sign_invoices",
-  "delete_draft",
-  "delete_customer",
-  "delete_service",
-  "update_company_details",
-  "close_gib_session",
-];
+// The gated tools of invoices; the record tools' own test covers theirs.
+const GATED_TOOLS = ["request_signing_sms", "sign_invoices", "delete_draft"];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function until(what, check, timeoutMs = 20000) {
@@ -256,7 +249,7 @@ test("with actions off every gated tool is refused before anything reaches the p
   await setMcp({ allowActions: false });
   const { tools } = await client.listTools();
   const names = tools.map((tool) => tool.name).filter((name) => GATED_TOOLS.includes(name));
-  assert.ok(names.includes("request_signing_sms") && names.includes("sign_invoices") && names.includes("delete_draft"));
+  assert.deepEqual(names, GATED_TOOLS);
   const sent = sims.portal.state.requests.length;
   const args = {
     request_signing_sms: { uuids: [drafts.istisna] },
@@ -264,7 +257,7 @@ test("with actions off every gated tool is refused before anything reaches the p
     delete_draft: { uuid: drafts.istisna },
   };
   for (const name of names) {
-    const answer = await call(name, args[name] ?? {});
+    const answer = await call(name, args[name]);
     assert.equal(answer.body.error?.code, "actions-off", `${name}: ${answer.text}`);
   }
   assert.equal(sims.portal.state.requests.length, sent);
