@@ -3,8 +3,9 @@ import * as stylex from "@stylexjs/stylex";
 import { useId, useState, type ReactNode, type Ref } from "react";
 import { formatPlainNumber, formatUnitPrice, parseTurkishNumber } from "../../invoice/numbers";
 import { VAT_RATES } from "../../invoice/reference";
-import { QUICK_UNITS, UNITS, unitLabel } from "../../invoice/units";
+import { QUICK_UNITS } from "../../invoice/units";
 import type { Service } from "../../records";
+import { UNIT_OPTIONS, UnitCombobox } from "../editor/line-widgets";
 import { CurrencyChips } from "../customers/currency-chips";
 import { otherVatRate, ValidatedInput, type FieldCheck } from "../customers/validated-input";
 
@@ -132,22 +133,13 @@ export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, 
       <Field id={`${id}-unit`} label="Birim">
         <ChoiceChips
           aria-labelledby={`${id}-unit-label`}
-          options={QUICK_UNITS.map((code) => ({ value: code, label: unitLabel(code) ?? code }))}
+          options={UNIT_OPTIONS}
           value={QUICK_UNITS.includes(item.unitType) ? item.unitType : null}
           onValueChange={(unitType) => unitType && onChange({ unitType })}
           other={{
             label: "Diğer",
-            render: (props) => (
-              <Input
-                {...props}
-                aria-label="Diğer birim"
-                defaultValue={QUICK_UNITS.includes(item.unitType) ? "" : (unitLabel(item.unitType) ?? item.unitType)}
-                onChange={(event) => {
-                  const typed = event.currentTarget.value.trim().toLocaleLowerCase("tr");
-                  const unit = UNITS.find((u) => u.value.toLowerCase() === typed || u.label.toLocaleLowerCase("tr") === typed);
-                  if (unit) onChange({ unitType: unit.value });
-                }}
-              />
+            render: ({ id: otherId, autoFocus }) => (
+              <UnitCombobox id={otherId} autoFocus={autoFocus} aria-labelledby={`${id}-unit-label`} value={item.unitType} onValueChange={(unitType) => onChange({ unitType })} />
             ),
           }}
         />
