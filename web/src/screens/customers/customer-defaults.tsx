@@ -11,7 +11,6 @@ import { integerCheck, otherVatRate, ValidatedInput } from "./validated-input";
 
 export const VAT_DRAFT_PROBLEM = "KDV oranını 0 ile 100 arasında tam sayı olarak yaz";
 export const DAYS_DRAFT_PROBLEM = "Gün sayısını 0 ile 365 arasında tam sayı olarak yaz";
-const vatCheck = integerCheck(0, 100, VAT_DRAFT_PROBLEM);
 const daysCheck = integerCheck(0, 365, DAYS_DRAFT_PROBLEM);
 
 const styles = stylex.create({
@@ -94,8 +93,8 @@ export function CustomerDefaults({ customer, onChange }: CustomerDefaultsProps) 
           }}
           other={otherVatRate({
             draftKey: vatKey,
-            storedText: customer.VATRate === undefined ? "" : String(customer.VATRate),
-            check: vatCheck,
+            stored: customer.VATRate,
+            problem: VAT_DRAFT_PROBLEM,
             onValid: (VATRate) => onChange({ VATRate }),
             ...(vatProblem ? { error: vatProblem } : {}),
           })}

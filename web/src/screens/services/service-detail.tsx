@@ -26,12 +26,6 @@ const positive =
   };
 const quantityCheck = positive(SERVICE_TEXTS.quantityNaN, SERVICE_TEXTS.quantityLow);
 const priceCheck = positive(SERVICE_TEXTS.priceNaN, SERVICE_TEXTS.priceLow);
-const vatCheck: FieldCheck<number> = (text) => {
-  const trimmed = text.trim();
-  const value = Number(trimmed);
-  return /^\d{1,3}$/u.test(trimmed) && value <= 100 ? { value } : { problem: SERVICE_TEXTS.vat };
-};
-
 const styles = stylex.create({
   root: { display: "flex", flexDirection: "column", gap: "1.25rem", padding: "1.5rem", maxWidth: "40rem" },
   header: { display: "flex", flexDirection: "column", gap: ".5rem" },
@@ -117,8 +111,8 @@ export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, 
           }}
           other={otherVatRate({
             draftKey: vatKey,
-            storedText: String(item.VATRate),
-            check: vatCheck,
+            stored: item.VATRate,
+            problem: SERVICE_TEXTS.vat,
             onValid: (VATRate) => onChange({ VATRate }),
           })}
         />
