@@ -1,7 +1,8 @@
 // A typed field whose text is its own: each change is stored only when the check accepts it, so a
 // wrong value never replaces the last good one; the check's message shows once the field was left.
-import { FieldError, Input, type ChoiceOtherProps } from "@korvane/ui";
+import { FieldError, Input, NumberInput, type ChoiceOtherProps, type NumberInputProps } from "@korvane/ui";
 import { useState, type ComponentProps } from "react";
+import { parseNumberText } from "../../form/fields";
 import { VATRateInput } from "../editor/line-widgets";
 
 /** The check of one field: the value to store, or the message why the text is not stored. */
@@ -53,6 +54,43 @@ export function ValidatedInput<T>({ id, storedText, check, onValid, error, onBlu
         }}
       />
       {problem !== undefined && <FieldError id={`${id}-error`}>{problem}</FieldError>}
+    </>
+  );
+}
+
+export interface CheckedNumberInputProps extends Omit<NumberInputProps, "parse" | "value" | "onValueChange"> {
+  id: string;
+  value: number;
+  /** Why the typed number (NaN when it is none) is not stored, or nothing when it is fine. */
+  problem: (value: number) => string | undefined;
+  onValid: (value: number) => void;
+}
+
+/** A number input whose own text may hold a wrong value; only a number the check accepts is stored. */
+export function CheckedNumberInput({ id, value, problem, onValid, onBlur, ...props }: CheckedNumberInputProps) {
+  const [typed, setTyped] = useState<string | undefined>(undefined);
+  const [left, setLeft] = useState(false);
+  const shown = left ? typed : undefined;
+  return (
+    <>
+      <NumberInput
+        {...props}
+        id={id}
+        value={value}
+        parse={parseNumberText}
+        onValueChange={(next) => {
+          const why = problem(next);
+          setTyped(why);
+          if (why === undefined) onValid(next);
+        }}
+        onBlur={(event) => {
+          setLeft(true);
+          onBlur?.(event);
+        }}
+        aria-invalid={shown !== undefined}
+        aria-describedby={shown !== undefined ? `${id}-error` : undefined}
+      />
+      {shown !== undefined && <FieldError id={`${id}-error`}>{shown}</FieldError>}
     </>
   );
 }

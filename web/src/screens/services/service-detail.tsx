@@ -1,13 +1,14 @@
 import { Button, ChoiceChips, Input, Label, sx } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useId, useState, type ReactNode, type Ref } from "react";
-import { formatPlainNumber, formatUnitPrice, parseTurkishNumber } from "../../invoice/numbers";
+import { formatPlainNumber, formatUnitPrice } from "../../invoice/numbers";
 import { VAT_RATES } from "../../invoice/reference";
 import { QUICK_UNITS } from "../../invoice/units";
 import type { Service } from "../../records";
+import { currencySymbol } from "../editor/currency";
 import { UNIT_OPTIONS, UnitCombobox } from "../editor/line-widgets";
 import { CurrencyChips } from "../customers/currency-chips";
-import { otherVatRate, ValidatedInput, type FieldCheck } from "../customers/validated-input";
+import { CheckedNumberInput, otherVatRate } from "../customers/validated-input";
 
 export const SERVICE_TEXTS = {
   quantityNaN: "Miktarı rakamla yaz, örneğin 2 ya da 1,5",
@@ -18,14 +19,12 @@ export const SERVICE_TEXTS = {
 } as const;
 
 const positive =
-  (notNumber: string, notPositive: string): FieldCheck<number> =>
-  (text) => {
-    const value = parseTurkishNumber(text);
-    if (value === undefined || !Number.isFinite(value)) return { problem: notNumber };
-    return value > 0 ? { value } : { problem: notPositive };
-  };
-const quantityCheck = positive(SERVICE_TEXTS.quantityNaN, SERVICE_TEXTS.quantityLow);
-const priceCheck = positive(SERVICE_TEXTS.priceNaN, SERVICE_TEXTS.priceLow);
+  (notNumber: string, notPositive: string) =>
+  (value: number): string | undefined =>
+    !Number.isFinite(value) ? notNumber : value > 0 ? undefined : notPositive;
+const quantityProblem = positive(SERVICE_TEXTS.quantityNaN, SERVICE_TEXTS.quantityLow);
+const priceProblem = positive(SERVICE_TEXTS.priceNaN, SERVICE_TEXTS.priceLow);
+
 const styles = stylex.create({
   root: { display: "flex", flexDirection: "column", gap: "1.25rem", padding: "1.5rem", maxWidth: "40rem" },
   header: { display: "flex", flexDirection: "column", gap: ".5rem" },
@@ -82,21 +81,26 @@ export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, 
         />
       </Field>
       <Field id={`${id}-quantity`} label="Miktar">
-        <ValidatedInput
+        <CheckedNumberInput
           id={`${id}-quantity`}
-          inputMode="decimal"
-          storedText={formatPlainNumber(item.quantity)}
-          check={quantityCheck}
+          value={item.quantity}
+          format={formatPlainNumber}
+          min={0}
+          steppers
+          problem={quantityProblem}
           onValid={(quantity) => onChange({ quantity })}
         />
       </Field>
-      <Field id={`${id}-price`} label={`Birim fiyat${item.currency ? ` (${item.currency})` : ""}`}>
-        <ValidatedInput
+      <Field id={`${id}-price`} label="Birim fiyat">
+        <CheckedNumberInput
           id={`${id}-price`}
-          inputMode="decimal"
+          value={item.unitPrice}
+          blankZero
+          format={formatUnitPrice}
+          min={0}
           placeholder="0,00"
-          storedText={item.unitPrice === 0 ? "" : formatUnitPrice(item.unitPrice)}
-          check={priceCheck}
+          {...(item.currency ? { suffix: currencySymbol(item.currency) } : {})}
+          problem={priceProblem}
           onValid={(unitPrice) => onChange({ unitPrice })}
         />
       </Field>
