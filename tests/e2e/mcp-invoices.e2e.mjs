@@ -234,7 +234,6 @@ test("a signing that runs across the operation's expiry keeps the session and si
 // Copies are numbered from 2: the first copy of Fatura.zip is Fatura (2).zip.
 test(
   "download_invoice twice keeps both files, the second a numbered copy",
-  { todo: "the program does not yet hand the document downloads to the MCP bridge" },
   async () => {
     const first = await ok("download_invoice", { uuid: drafts.satis, format: "earsiv-zip" });
     const second = await ok("download_invoice", { uuid: drafts.satis, format: "earsiv-zip" });
