@@ -6,7 +6,7 @@ import { VAT_RATES } from "../../invoice/reference";
 import { QUICK_UNITS } from "../../invoice/units";
 import type { Service } from "../../records";
 import { currencySymbol } from "../editor/currency";
-import { UNIT_OPTIONS, UnitCombobox } from "../editor/line-widgets";
+import { UNIT_OPTIONS, UnitCombobox, VAT_RATE_OPTIONS } from "../editor/line-widgets";
 import { CurrencyChips } from "../customers/currency-chips";
 import { CheckedNumberInput, otherVatRate } from "../customers/validated-input";
 
@@ -105,13 +105,13 @@ export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, 
         />
       </Field>
       <Field id={`${id}-vat`} label="KDV">
-        <ChoiceChips<string>
+        <ChoiceChips<number>
           aria-labelledby={`${id}-vat-label`}
-          options={VAT_RATES.map((rate) => ({ value: String(rate), label: `%${rate}` }))}
-          value={VAT_RATES.includes(item.VATRate) ? String(item.VATRate) : null}
-          onValueChange={(value) => {
+          options={VAT_RATE_OPTIONS}
+          value={VAT_RATES.includes(item.VATRate) ? item.VATRate : null}
+          onValueChange={(VATRate) => {
             setVatKey((k) => k + 1);
-            if (value !== null) onChange({ VATRate: Number(value) });
+            if (VATRate !== null) onChange({ VATRate });
           }}
           other={otherVatRate({
             draftKey: vatKey,
