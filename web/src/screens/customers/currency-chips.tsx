@@ -1,7 +1,8 @@
-import { ChoiceChips, Input } from "@korvane/ui";
-import { CURRENCIES, PREFERRED_CURRENCIES } from "../../invoice/currencies";
+import { ChoiceChips } from "@korvane/ui";
+import { PREFERRED_CURRENCIES } from "../../invoice/currencies";
+import { MAIN_CURRENCY_OPTIONS, OtherCurrencyCombobox } from "../editor/currency";
 
-/** The main currencies as chips and any other by its code; a code that is no currency is not taken. */
+/** The main currencies as chips and any other from the list of currencies. */
 export function CurrencyChips({
   labelledBy,
   value,
@@ -11,26 +12,16 @@ export function CurrencyChips({
   value: string | undefined;
   onChange: (currency: string) => void;
 }) {
-  const main = PREFERRED_CURRENCIES;
   return (
     <ChoiceChips
       aria-labelledby={labelledBy}
-      options={main.map((code) => ({ value: code, label: code }))}
+      options={MAIN_CURRENCY_OPTIONS}
       value={value ?? null}
       onValueChange={(currency) => currency && onChange(currency)}
       other={{
         label: "Diğer",
-        render: (props) => (
-          <Input
-            {...props}
-            aria-label="Diğer para birimi"
-            placeholder="Para birimi ara"
-            defaultValue={value && !main.includes(value) ? value : ""}
-            onChange={(event) => {
-              const code = event.currentTarget.value.trim().toLocaleUpperCase("tr");
-              if (CURRENCIES.some((row) => row.value === code)) onChange(code);
-            }}
-          />
+        render: ({ id, autoFocus }) => (
+          <OtherCurrencyCombobox id={id} autoFocus={autoFocus} value={value && !PREFERRED_CURRENCIES.includes(value) ? value : ""} onChange={onChange} />
         ),
       }}
     />

@@ -5,19 +5,13 @@ import { customerDefaults } from "../../invoice/customers";
 import { INVOICE_TYPES, ISSUABLE_INVOICE_TYPES } from "../../invoice/reference";
 import { istisnaVatProblem } from "../../invoice/validation";
 import type { Customer } from "../../records";
+import { PDFLanguageChips } from "../editor/recipient-widgets";
 import { CurrencyChips } from "./currency-chips";
 import { integerCheck, otherVatRate, ValidatedInput } from "./validated-input";
 
 export const VAT_DRAFT_PROBLEM = "KDV oranını 0 ile 100 arasında tam sayı olarak yaz";
 export const DAYS_DRAFT_PROBLEM = "Gün sayısını 0 ile 365 arasında tam sayı olarak yaz";
-const vatCheck = integerCheck(0, 100, VAT_DRAFT_PROBLEM);
 const daysCheck = integerCheck(0, 365, DAYS_DRAFT_PROBLEM);
-
-const PDF_LANGUAGES = [
-  { value: "tr", label: "Türkçe" },
-  { value: "en", label: "İngilizce" },
-  { value: "both", label: "İki dilli" },
-] as const;
 
 const styles = stylex.create({
   root: { display: "flex", flexDirection: "column", gap: "1rem" },
@@ -82,12 +76,7 @@ export function CustomerDefaults({ customer, onChange }: CustomerDefaultsProps) 
       </Row>
 
       <Row label="PDF dili" id={`${id}-language`}>
-        <ChoiceChips
-          aria-labelledby={`${id}-language-label`}
-          options={PDF_LANGUAGES.map((l) => ({ value: l.value, label: l.label }))}
-          value={shown.pdfLanguage}
-          onValueChange={(pdfLanguage) => pdfLanguage && onChange({ pdfLanguage })}
-        />
+        <PDFLanguageChips aria-labelledby={`${id}-language-label`} value={shown.pdfLanguage} onChange={(pdfLanguage) => onChange({ pdfLanguage })} />
       </Row>
 
       <Row label="KDV oranı" id={`${id}-vat`} description="Hizmetteki: satırlar hizmetin kendi KDV oranıyla gelir">
@@ -104,8 +93,8 @@ export function CustomerDefaults({ customer, onChange }: CustomerDefaultsProps) 
           }}
           other={otherVatRate({
             draftKey: vatKey,
-            storedText: customer.VATRate === undefined ? "" : String(customer.VATRate),
-            check: vatCheck,
+            stored: customer.VATRate,
+            problem: VAT_DRAFT_PROBLEM,
             onValid: (VATRate) => onChange({ VATRate }),
             ...(vatProblem ? { error: vatProblem } : {}),
           })}

@@ -1,4 +1,4 @@
-import { Button, FieldError, FieldWarning, Input, Label, Switch, Textarea, sx } from "@korvane/ui";
+import { Button, FieldError, FieldWarning, Input, Label, Textarea, sx } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useNavigate } from "@tanstack/react-router";
 import { useState, type ReactNode, type Ref } from "react";
@@ -6,8 +6,12 @@ import { foreignCountryProblem, recipientNameProblem } from "../../invoice/recip
 import { FOREIGN_TAX_ID, sameAsOwnTaxIdWarning, taxIdProblem } from "../../invoice/tax-ids";
 import type { Customer } from "../../records";
 import { useStore } from "../../store";
+import { SuggestInput } from "../../form/suggest-input";
+import { customerLabel, provinceSuggestions, TAXPAYER_FILLED_TEXT } from "../editor/recipient-rules";
+import { CountryCombobox, SwitchRow, TaxIdField } from "../editor/recipient-widgets";
+import { taxOfficeSuggestions } from "../editor/tax-offices";
+import { useTaxpayerAutofill } from "../editor/taxpayer-autofill";
 import { CustomerDefaults } from "./customer-defaults";
-import { customerLabel } from "./customer-rows";
 
 const styles = stylex.create({
   root: { display: "flex", flexDirection: "column", gap: "1.25rem", padding: "1.5rem", maxWidth: "40rem" },
@@ -48,12 +52,13 @@ export function CustomerDetail({ autoFocusTitle = false, customer, onChange, onD
   const taxProblem = taxTouched ? taxIdProblem(customer.taxIDOrTRID) : undefined;
   const taxWarning = sameAsOwnTaxIdWarning(customer.taxIDOrTRID, store.companyInfo.taxID);
   const countryProblem = foreignCountryProblem(customer);
-  const text = (key: "title" | "name" | "surname" | "taxIDOrTRID" | "taxOffice" | "fullAddress" | "district" | "city" | "country") => ({
+  const text = (key: "title" | "name" | "surname" | "fullAddress" | "district") => ({
     id: `customer-${key}`,
     value: customer[key],
     onChange: (event: { currentTarget: { value: string } }) => onChange({ [key]: event.currentTarget.value }),
   });
   const touchName = () => setNameTouched(true);
+  const filled = useTaxpayerAutofill(customer, onChange);
 
   return (
     <div {...sx(styles.root)}>
@@ -70,20 +75,17 @@ export function CustomerDetail({ autoFocusTitle = false, customer, onChange, onD
         </div>
       </div>
 
-      <div {...sx(styles.inline)}>
-        <Switch
-          id="customer-foreign"
-          checked={foreign}
-          onCheckedChange={(on) =>
-            onChange(
-              on
-                ? { taxIDOrTRID: FOREIGN_TAX_ID, taxOffice: "", ...(customer.country.trim() === "Türkiye" ? { country: "" } : {}) }
-                : { taxIDOrTRID: "" },
-            )
-          }
-        />
-        <Label htmlFor="customer-foreign">Yurt dışı müşteri</Label>
-      </div>
+      <SwitchRow
+        id="customer-foreign"
+        checked={foreign}
+        onCheckedChange={(on) =>
+          onChange(
+            on
+              ? { taxIDOrTRID: FOREIGN_TAX_ID, taxOffice: "", ...(customer.country.trim() === "Türkiye" ? { country: "" } : {}) }
+              : { taxIDOrTRID: "" },
+          )
+        }
+      />
       <Field id="customer-title" label="Unvan" {...(nameProblem ? { error: nameProblem } : {})}>
         <Input {...text("title")} data-first-field ref={titleRef} autoFocus={autoFocusTitle} placeholder="Örnek Teknoloji A.Ş." aria-invalid={nameProblem !== undefined} onBlur={touchName} />
       </Field>
@@ -93,12 +95,24 @@ export function CustomerDetail({ autoFocusTitle = false, customer, onChange, onD
       <Field id="customer-surname" label="Soyad">
         <Input {...text("surname")} onBlur={touchName} />
       </Field>
-      <Field id="customer-taxIDOrTRID" label="VKN / TCKN" {...(taxProblem ? { error: taxProblem } : {})} {...(taxWarning ? { warning: taxWarning } : {})}>
-        <Input {...text("taxIDOrTRID")} inputMode="numeric" aria-invalid={taxProblem !== undefined} onBlur={() => setTaxTouched(true)} />
-      </Field>
+      <TaxIdField
+        id="customer-taxIDOrTRID"
+        value={customer.taxIDOrTRID}
+        onValueChange={(taxIDOrTRID) => onChange({ taxIDOrTRID })}
+        onBlur={() => setTaxTouched(true)}
+        error={taxProblem}
+        warning={taxWarning}
+      >
+        {filled && <p {...sx(styles.text)}>{TAXPAYER_FILLED_TEXT}</p>}
+      </TaxIdField>
       {!foreign && (
         <Field id="customer-taxOffice" label="Vergi dairesi">
-          <Input {...text("taxOffice")} />
+          <SuggestInput
+            id="customer-taxOffice"
+            value={customer.taxOffice}
+            onValueChange={(taxOffice) => onChange({ taxOffice })}
+            suggestions={taxOfficeSuggestions(customer.taxOffice, customer.city)}
+          />
         </Field>
       )}
       <Field id="customer-fullAddress" label="Adres">
@@ -108,10 +122,16 @@ export function CustomerDetail({ autoFocusTitle = false, customer, onChange, onD
         <Input {...text("district")} />
       </Field>
       <Field id="customer-city" label="Şehir">
-        <Input {...text("city")} />
+        <SuggestInput id="customer-city" value={customer.city} onValueChange={(city) => onChange({ city })} suggestions={provinceSuggestions(customer.city, customer)} />
       </Field>
       <Field id="customer-country" label="Ülke" {...(countryProblem ? { error: countryProblem } : {})}>
-        <Input {...text("country")} aria-invalid={countryProblem !== undefined} />
+        <CountryCombobox
+          id="customer-country"
+          value={customer.country}
+          onValueChange={(country) => onChange({ country })}
+          invalid={countryProblem !== undefined}
+          {...(countryProblem ? { describedBy: "customer-country-error" } : {})}
+        />
       </Field>
       <CustomerDefaults customer={customer} onChange={onChange} />
     </div>

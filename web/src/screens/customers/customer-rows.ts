@@ -3,13 +3,6 @@ import { matchesSearch } from "@korvane/ui";
 import { countryLabel } from "../../invoice/countries";
 import type { Customer } from "../../records";
 
-export function customerLabel(customer: Pick<Customer, "title" | "name" | "surname">): string {
-  const title = customer.title.trim();
-  if (title !== "") return title;
-  const person = [customer.name.trim(), customer.surname.trim()].filter((part) => part !== "").join(" ");
-  return person !== "" ? person : "Adsız müşteri";
-}
-
 export function customerSubtitle(customer: Customer): string {
   const place = customer.city.trim() || (customer.country.trim() ? countryLabel(customer.country) : "");
   const parts = [customer.taxIDOrTRID.trim(), place].filter((part) => part !== "");

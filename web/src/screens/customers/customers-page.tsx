@@ -2,7 +2,8 @@ import { BLANK_RECIPIENT } from "../../records";
 import type { Customer } from "../../records";
 import { useStore } from "../../store";
 import { CustomerDetail, useIssueInvoice } from "./customer-detail";
-import { customerLabel, customerMatches, customerSubtitle } from "./customer-rows";
+import { customerLabel } from "../editor/recipient-rules";
+import { customerMatches, customerSubtitle } from "./customer-rows";
 import { RecordsScreen, type RecordTexts } from "./records-screen";
 
 const TEXTS: RecordTexts = {

@@ -37,3 +37,15 @@ describe("typed values outside their range are never stored", () => {
     expect(onChange).not.toHaveBeenCalled();
   });
 });
+
+describe("a service's quantity steppers", () => {
+  it.each([
+    ["Artır", [{ quantity: 2 }]],
+    ["Azalt", []],
+  ])("%s on a quantity of 1 stores only a quantity above zero", (button, calls) => {
+    const onChange = vi.fn();
+    render(<ServiceDetail item={service} onChange={onChange} onDelete={() => {}} />);
+    fireEvent.click(screen.getByRole("button", { name: button }));
+    expect(onChange.mock.calls.map(([patch]) => patch)).toEqual(calls);
+  });
+});

@@ -1,7 +1,9 @@
 // A typed field whose text is its own: each change is stored only when the check accepts it, so a
 // wrong value never replaces the last good one; the check's message shows once the field was left.
-import { FieldError, Input, type ChoiceOtherProps } from "@korvane/ui";
+import { FieldError, Input, NumberInput, type ChoiceOtherProps, type NumberInputProps } from "@korvane/ui";
 import { useState, type ComponentProps } from "react";
+import { parseNumberText } from "../../form/fields";
+import { VATRateInput } from "../editor/line-widgets";
 
 /** The check of one field: the value to store, or the message why the text is not stored. */
 export type FieldCheck<T> = (text: string) => { value: T } | { problem: string };
@@ -56,27 +58,83 @@ export function ValidatedInput<T>({ id, storedText, check, onValid, error, onBlu
   );
 }
 
-/** The "Diğer" chip of a VAT choice: a free whole-number rate, stored only when the check takes it. */
-export function otherVatRate(options: {
-  draftKey: number;
-  storedText: string;
-  check: FieldCheck<number>;
+export interface CheckedNumberInputProps extends Omit<NumberInputProps, "parse" | "value" | "onValueChange"> {
+  id: string;
+  value: number;
+  /** Why the typed number (NaN when it is none) is not stored, or nothing when it is fine. */
+  problem: (value: number) => string | undefined;
+  onValid: (value: number) => void;
+}
+
+/** A number input whose own text may hold a wrong value; only a number the check accepts is stored. */
+export function CheckedNumberInput({ id, value, problem, onValid, onBlur, ...props }: CheckedNumberInputProps) {
+  const [typed, setTyped] = useState<string | undefined>(undefined);
+  const [left, setLeft] = useState(false);
+  const shown = left ? typed : undefined;
+  return (
+    <>
+      <NumberInput
+        {...props}
+        id={id}
+        value={value}
+        parse={parseNumberText}
+        onValueChange={(next) => {
+          const why = problem(next);
+          setTyped(why);
+          if (why === undefined) onValid(next);
+        }}
+        onBlur={(event) => {
+          setLeft(true);
+          onBlur?.(event);
+        }}
+        aria-invalid={shown !== undefined}
+        aria-describedby={shown !== undefined ? `${id}-error` : undefined}
+      />
+      {shown !== undefined && <FieldError id={`${id}-error`}>{shown}</FieldError>}
+    </>
+  );
+}
+
+const isVatRate = (rate: number) => Number.isInteger(rate) && rate >= 0 && rate <= 100;
+
+function OtherVatRateInput({ id, autoFocus, stored, problem, onValid, error }: ChoiceOtherProps & OtherVatRateOptions) {
+  const [invalid, setInvalid] = useState(false);
+  const [left, setLeft] = useState(false);
+  const shown = invalid && left ? problem : error;
+  return (
+    <>
+      <VATRateInput
+        id={id}
+        autoFocus={autoFocus}
+        aria-label="Diğer KDV oranı"
+        value={stored ?? Number.NaN}
+        onValueChange={(rate) => {
+          const ok = isVatRate(rate);
+          setInvalid(!ok);
+          if (ok) onValid(rate);
+        }}
+        onBlur={() => setLeft(true)}
+        aria-invalid={shown !== undefined}
+        aria-describedby={shown !== undefined ? `${id}-error` : undefined}
+      />
+      {shown !== undefined && <FieldError id={`${id}-error`}>{shown}</FieldError>}
+    </>
+  );
+}
+
+interface OtherVatRateOptions {
+  stored: number | undefined;
+  /** Shown once the input was left while its text is not a whole rate from 0 to 100. */
+  problem: string;
   onValid: (rate: number) => void;
+  /** A rule of the stored rate, shown while the text is fine. */
   error?: string;
-}) {
+}
+
+/** The "Diğer" chip of a VAT choice: a free whole-number rate, stored only when it is one. */
+export function otherVatRate({ draftKey, ...options }: OtherVatRateOptions & { draftKey: number }) {
   return {
     label: "Diğer",
-    render: (props: ChoiceOtherProps) => (
-      <ValidatedInput
-        key={options.draftKey}
-        {...props}
-        aria-label="Diğer KDV oranı"
-        inputMode="numeric"
-        storedText={options.storedText}
-        check={options.check}
-        onValid={options.onValid}
-        {...(options.error ? { error: options.error } : {})}
-      />
-    ),
+    render: (props: ChoiceOtherProps) => <OtherVatRateInput key={draftKey} {...props} {...options} />,
   };
 }

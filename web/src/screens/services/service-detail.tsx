@@ -1,12 +1,14 @@
 import { Button, ChoiceChips, Input, Label, sx } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useId, useState, type ReactNode, type Ref } from "react";
-import { formatPlainNumber, formatUnitPrice, parseTurkishNumber } from "../../invoice/numbers";
+import { formatPlainNumber, formatUnitPrice } from "../../invoice/numbers";
 import { VAT_RATES } from "../../invoice/reference";
-import { QUICK_UNITS, UNITS, unitLabel } from "../../invoice/units";
+import { QUICK_UNITS } from "../../invoice/units";
 import type { Service } from "../../records";
+import { currencySymbol } from "../editor/currency";
+import { UNIT_OPTIONS, UnitCombobox, VAT_RATE_OPTIONS } from "../editor/line-widgets";
 import { CurrencyChips } from "../customers/currency-chips";
-import { otherVatRate, ValidatedInput, type FieldCheck } from "../customers/validated-input";
+import { CheckedNumberInput, otherVatRate } from "../customers/validated-input";
 
 export const SERVICE_TEXTS = {
   quantityNaN: "Miktarı rakamla yaz, örneğin 2 ya da 1,5",
@@ -17,19 +19,11 @@ export const SERVICE_TEXTS = {
 } as const;
 
 const positive =
-  (notNumber: string, notPositive: string): FieldCheck<number> =>
-  (text) => {
-    const value = parseTurkishNumber(text);
-    if (value === undefined || !Number.isFinite(value)) return { problem: notNumber };
-    return value > 0 ? { value } : { problem: notPositive };
-  };
-const quantityCheck = positive(SERVICE_TEXTS.quantityNaN, SERVICE_TEXTS.quantityLow);
-const priceCheck = positive(SERVICE_TEXTS.priceNaN, SERVICE_TEXTS.priceLow);
-const vatCheck: FieldCheck<number> = (text) => {
-  const trimmed = text.trim();
-  const value = Number(trimmed);
-  return /^\d{1,3}$/u.test(trimmed) && value <= 100 ? { value } : { problem: SERVICE_TEXTS.vat };
-};
+  (notNumber: string, notPositive: string) =>
+  (value: number): string | undefined =>
+    !Number.isFinite(value) ? notNumber : value > 0 ? undefined : notPositive;
+const quantityProblem = positive(SERVICE_TEXTS.quantityNaN, SERVICE_TEXTS.quantityLow);
+const priceProblem = positive(SERVICE_TEXTS.priceNaN, SERVICE_TEXTS.priceLow);
 
 const styles = stylex.create({
   root: { display: "flex", flexDirection: "column", gap: "1.25rem", padding: "1.5rem", maxWidth: "40rem" },
@@ -87,37 +81,42 @@ export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, 
         />
       </Field>
       <Field id={`${id}-quantity`} label="Miktar">
-        <ValidatedInput
+        <CheckedNumberInput
           id={`${id}-quantity`}
-          inputMode="decimal"
-          storedText={formatPlainNumber(item.quantity)}
-          check={quantityCheck}
+          value={item.quantity}
+          format={formatPlainNumber}
+          min={0}
+          steppers
+          problem={quantityProblem}
           onValid={(quantity) => onChange({ quantity })}
         />
       </Field>
-      <Field id={`${id}-price`} label={`Birim fiyat${item.currency ? ` (${item.currency})` : ""}`}>
-        <ValidatedInput
+      <Field id={`${id}-price`} label="Birim fiyat">
+        <CheckedNumberInput
           id={`${id}-price`}
-          inputMode="decimal"
+          value={item.unitPrice}
+          blankZero
+          format={formatUnitPrice}
+          min={0}
           placeholder="0,00"
-          storedText={item.unitPrice === 0 ? "" : formatUnitPrice(item.unitPrice)}
-          check={priceCheck}
+          {...(item.currency ? { suffix: currencySymbol(item.currency) } : {})}
+          problem={priceProblem}
           onValid={(unitPrice) => onChange({ unitPrice })}
         />
       </Field>
       <Field id={`${id}-vat`} label="KDV">
-        <ChoiceChips<string>
+        <ChoiceChips<number>
           aria-labelledby={`${id}-vat-label`}
-          options={VAT_RATES.map((rate) => ({ value: String(rate), label: `%${rate}` }))}
-          value={VAT_RATES.includes(item.VATRate) ? String(item.VATRate) : null}
-          onValueChange={(value) => {
+          options={VAT_RATE_OPTIONS}
+          value={VAT_RATES.includes(item.VATRate) ? item.VATRate : null}
+          onValueChange={(VATRate) => {
             setVatKey((k) => k + 1);
-            if (value !== null) onChange({ VATRate: Number(value) });
+            if (VATRate !== null) onChange({ VATRate });
           }}
           other={otherVatRate({
             draftKey: vatKey,
-            storedText: String(item.VATRate),
-            check: vatCheck,
+            stored: item.VATRate,
+            problem: SERVICE_TEXTS.vat,
             onValid: (VATRate) => onChange({ VATRate }),
           })}
         />
@@ -132,22 +131,13 @@ export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, 
       <Field id={`${id}-unit`} label="Birim">
         <ChoiceChips
           aria-labelledby={`${id}-unit-label`}
-          options={QUICK_UNITS.map((code) => ({ value: code, label: unitLabel(code) ?? code }))}
+          options={UNIT_OPTIONS}
           value={QUICK_UNITS.includes(item.unitType) ? item.unitType : null}
           onValueChange={(unitType) => unitType && onChange({ unitType })}
           other={{
             label: "Diğer",
-            render: (props) => (
-              <Input
-                {...props}
-                aria-label="Diğer birim"
-                defaultValue={QUICK_UNITS.includes(item.unitType) ? "" : (unitLabel(item.unitType) ?? item.unitType)}
-                onChange={(event) => {
-                  const typed = event.currentTarget.value.trim().toLocaleLowerCase("tr");
-                  const unit = UNITS.find((u) => u.value.toLowerCase() === typed || u.label.toLocaleLowerCase("tr") === typed);
-                  if (unit) onChange({ unitType: unit.value });
-                }}
-              />
+            render: ({ id: otherId, autoFocus }) => (
+              <UnitCombobox id={otherId} autoFocus={autoFocus} aria-labelledby={`${id}-unit-label`} value={item.unitType} onValueChange={(unitType) => onChange({ unitType })} />
             ),
           }}
         />
