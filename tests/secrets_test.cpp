@@ -358,7 +358,7 @@ private:
 // their prompts, and a save issued while they wait is not held up.
 TEST(Secrets, AnUnansweredUnlockPromptNeitherBlocksForeverNorHoldsUpASave) {
     using namespace std::chrono_literals;
-    testing_support::PrivateBus bus;
+    testing_support::PrivateBus bus(testing_support::PrivateBus::Keyring::none);
     UnansweredKeyring keyring(bus.address());
     ASSERT_TRUE(keyring.serving());
     auto downloads = fs::temp_directory_path() / ("korvane-prompt-" + std::to_string(::getpid()));

@@ -118,13 +118,14 @@ std::string run_capture(const std::string& command) {
     return out;
 }
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(Keyring keyring) {
     daemon_ = std::make_unique<Child>(
         std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"},
         std::map<std::string, std::string>{}, true);
     auto line = daemon_->read_line(std::chrono::seconds(10));
     if (!line) throw std::runtime_error("dbus-daemon gave no address");
     address_ = *line;
+    if (keyring == Keyring::none) return;
 
     // The keyring's files and control socket in a directory of its own, so that it never meets
     // the test session's keyring and owns the Secret Service name on this bus.

@@ -40,7 +40,9 @@ std::string run_capture(const std::string& command);
 // session it has an unlocked keyring of its own, where the program keeps its passwords.
 class PrivateBus {
 public:
-    PrivateBus();
+    enum class Keyring { unlocked, none };
+    // `none`: the test serves the Secret Service itself.
+    explicit PrivateBus(Keyring keyring = Keyring::unlocked);
     ~PrivateBus();
     const std::string& address() const { return address_; }
 
