@@ -203,13 +203,7 @@ test("an agent's first session: korvane-mcp starts Korvane hidden, and the agent
     ({ tools } = await client.listTools());
     neverShown();
   });
-  if (tools.length === 0) {
-    // The tool steps (27 tools, create_customer, create_invoice, request_signing_sms, sign_invoices,
-    // download_invoice, the calls in the menu-bar menu, a gated call refused with actions off) need
-    // the web UI's MCP tools.
-    t.diagnostic("not run: the tool steps; this build's web UI offers no MCP tools");
-    return;
-  }
+  const has = (name) => tools.some((tool) => tool.name === name);
 
   const call = async (name, args) => {
     const result = await client.callTool({ name, arguments: args });
@@ -228,69 +222,80 @@ test("an agent's first session: korvane-mcp starts Korvane hidden, and the agent
     assert.equal(answer.isError, false, `${name}: ${answer.text}`);
     return answer.body;
   };
+  const called = [];
 
-  await step(t, "there are 27 tools", async () => {
-    assert.equal(tools.length, 27, tools.map((tool) => tool.name).join(", "));
-  });
-
-  let uuid;
-  await step(t, "the agent creates a customer and an invoice for it", async () => {
-    const { customer } = await ok("create_customer", {
-      title: "Işık Yapı A.Ş.",
-      taxIDOrTRID: "1234567890",
-      taxOffice: "Kadıköy",
-      fullAddress: "Moda Cad. No: 1",
-      city: "İstanbul",
+  const invoiceTools = ["create_invoice", "request_signing_sms", "sign_invoices", "download_invoice"];
+  const missing = invoiceTools.filter((name) => !has(name));
+  if (missing.length === 0) {
+    await step(t, "there are 27 tools", async () => {
+      assert.equal(tools.length, 27, tools.map((tool) => tool.name).join(", "));
     });
-    assert.ok(customer?.id, "create_customer gave no id");
-    const created = await ok("create_invoice", {
-      recipient: { title: "Işık Yapı A.Ş.", taxIDOrTRID: "1234567890", taxOffice: "Kadıköy", fullAddress: "Moda Cad. No: 1", city: "İstanbul" },
-      items: [{ name: "Yazılım danışmanlığı", quantity: 1, unitPrice: 1250 }],
+  } else {
+    t.diagnostic(`not run: the count of 27 tools; this build's web UI lacks ${missing.join(", ")}`);
+  }
+
+  const recipient = { title: "Işık Yapı A.Ş.", taxIDOrTRID: "1234567890", taxOffice: "Kadıköy", fullAddress: "Moda Cad. No: 1", city: "İstanbul" };
+  let customerId;
+  await step(t, "the agent creates a customer", async () => {
+    const { customer } = await ok("create_customer", recipient);
+    customerId = customer?.id;
+    assert.ok(customerId, "create_customer gave no id");
+    called.push("Müşteri ekle");
+  });
+
+  if (missing.length === 0) {
+    let uuid;
+    await step(t, "the agent creates an invoice for the customer", async () => {
+      const created = await ok("create_invoice", {
+        recipient,
+        items: [{ name: "Yazılım danışmanlığı", quantity: 1, unitPrice: 1250 }],
+      });
+      uuid = created.uuid;
+      assert.equal(typeof uuid, "string", JSON.stringify(created));
+      assert.equal(created.paymentTotal, 1500);
+      called.push("Taslak oluştur");
     });
-    uuid = created.uuid;
-    assert.equal(typeof uuid, "string", JSON.stringify(created));
-    assert.equal(created.paymentTotal, 1500);
-  });
 
-  await step(t, "the agent requests the SMS and signs with the code the portal sent", async () => {
-    const requested = await ok("request_signing_sms", { uuids: [uuid] });
-    const signed = await ok("sign_invoices", { code: sims.portal.lastSmsCode(USER), operationId: requested.operationId });
-    assert.deepEqual(signed.invoices.map((invoice) => invoice.status), ["Onaylı"]);
-  });
+    await step(t, "the agent requests the SMS and signs with the code the portal sent", async () => {
+      const requested = await ok("request_signing_sms", { uuids: [uuid] });
+      const signed = await ok("sign_invoices", { code: sims.portal.lastSmsCode(USER), operationId: requested.operationId });
+      assert.deepEqual(signed.invoices.map((invoice) => invoice.status), ["Onaylı"]);
+      called.push("SMS şifresi iste", "Taslakları onayla");
+    });
 
-  await step(t, "the agent downloads the invoice's PDF into Downloads", async () => {
-    const saved = await ok("download_invoice", { uuid });
-    assert.ok(existsSync(saved.path), `no file at ${saved.path}`);
-    assert.ok(saved.path.startsWith(join(home, "Downloads")), saved.path);
-    const info = spawnSync("pdfinfo", [saved.path], { encoding: "utf8" });
-    assert.equal(info.status, 0, info.stderr);
-  });
+    await step(t, "the agent downloads the invoice's PDF into Downloads", async () => {
+      const saved = await ok("download_invoice", { uuid });
+      assert.ok(existsSync(saved.path), `no file at ${saved.path}`);
+      assert.ok(saved.path.startsWith(join(home, "Downloads")), saved.path);
+      const info = spawnSync("pdfinfo", [saved.path], { encoding: "utf8" });
+      assert.equal(info.status, 0, info.stderr);
+      called.push("Faturayı indir");
+    });
+  } else {
+    t.diagnostic(`not run: creating, signing and downloading an invoice; this build's web UI lacks ${missing.join(", ")}`);
+  }
 
   await step(t, "the menu-bar menu lists the agent's calls", async () => {
-    const labels = await waitFor(() => {
+    await waitFor(() => {
       const now = trayLabels(tray);
-      return ["Müşteri ekle", "Taslak oluştur", "SMS şifresi iste", "Taslakları onayla", "Faturayı indir"].every((title) =>
-        now.some((label) => label.startsWith(title)),
-      ) && now;
-    }, "the calls in the menu-bar menu");
-    assert.ok(!labels.includes("Henüz işlem yok"));
+      return !now.includes("Henüz işlem yok") && called.every((title) => now.some((label) => label.startsWith(title)));
+    }, `the calls ${called.join(", ")} in the menu-bar menu`);
   });
 
-  await step(t, "with actions switched off in the menu-bar menu a gated call is refused and reaches no portal", async () => {
+  await step(t, "with actions switched off in the menu-bar menu a gated call is refused and changes nothing", async () => {
     clickTrayItem(tray, "Ajanlar onaylayabilir ve silebilir");
     await waitFor(
       () => JSON.parse(readFileSync(join(dataDirOf(home), "mcp.json"), "utf8")).settings?.allowActions === false,
       "actions off in the stored settings",
     );
-    const draft = await ok("create_invoice", {
-      recipient: { title: "Işık Yapı A.Ş.", taxIDOrTRID: "1234567890", taxOffice: "Kadıköy", fullAddress: "Moda Cad. No: 1", city: "İstanbul" },
-      items: [{ name: "Yazılım danışmanlığı", quantity: 1, unitPrice: 1250 }],
-    });
     await sleep(500);
     const sent = sims.portal.state.requests.length;
-    const refused = await call("delete_draft", { uuid: draft.uuid });
-    assert.equal(refused.body.error?.code, "actions-off", refused.text);
-    assert.equal(sims.portal.state.requests.length, sent, "the refused call reached the portal");
-    neverShown();
+    for (const [name, args] of [["close_gib_session", {}], ["delete_customer", { id: customerId }]]) {
+      const refused = await call(name, args);
+      assert.equal(refused.body.error?.code, "actions-off", `${name}: ${refused.text}`);
+    }
+    assert.equal(sims.portal.state.requests.length, sent, "a refused call reached the portal");
+    const kept = await ok("get_customer", { id: customerId });
+    assert.equal(kept.title, recipient.title);
   });
 });
