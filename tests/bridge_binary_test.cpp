@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -174,12 +175,15 @@ TEST(BridgeBinary, AnswersEveryKindOfLine) {
     EXPECT_EQ(server.requests().size(), 8u);
 }
 
+// "slow" is answered after a minute, anything else at once.
+Answer slow_or_quick(const Request& request) {
+    if (method_of(request) == "slow") return Answer{bridge_test::http_answer(200, R"({"result":"late"})"), 60s};
+    return Answer{bridge_test::http_answer(200, R"({"result":"quick"})")};
+}
+
 TEST(BridgeBinary, CancelledSlowRequestWritesNoLine) {
     TempDir dir;
-    FakeServer server([](const Request& request) {
-        if (method_of(request) == "slow") return Answer{bridge_test::http_answer(200, R"({"result":"late"})"), 60s};
-        return Answer{bridge_test::http_answer(200, R"({"result":"quick"})")};
-    });
+    FakeServer server(slow_or_quick);
     bridge_test::write_file(dir.path / "mcp.json", bridge_test::state_json(std::to_string(server.port())));
 
     BridgeProcess bridge(install_bridge(dir.path), dir.path);
@@ -190,6 +194,27 @@ TEST(BridgeBinary, CancelledSlowRequestWritesNoLine) {
     bridge.close_input();
     // The cut connection ends the request long before the server's answer would come.
     EXPECT_EQ(bridge.lines(10s), std::vector<std::string>{R"({"id":6,"result":"quick"})"});
+    EXPECT_EQ(bridge.exit_status(), 0);
+}
+
+// A thread whose request was answered is used again; a later slow request must still not hold up
+// the requests after it.
+TEST(BridgeBinary, AReusedWorkerLeavesRequestsIndependent) {
+    TempDir dir;
+    FakeServer server(slow_or_quick);
+    bridge_test::write_file(dir.path / "mcp.json", bridge_test::state_json(std::to_string(server.port())));
+
+    BridgeProcess bridge(install_bridge(dir.path), dir.path);
+    bridge.send("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"quick\"}\n");
+    ASSERT_TRUE(server.wait_for_requests(1));
+    std::this_thread::sleep_for(100ms);  // the first worker is idle again by now
+    bridge.send("{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"slow\"}\n");
+    ASSERT_TRUE(server.wait_for_requests(2));
+    bridge.send("{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"quick\"}\n");
+    EXPECT_TRUE(server.wait_for_requests(3));
+    bridge.send("{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":2}}\n");
+    bridge.close_input();
+    EXPECT_EQ(bridge.lines(10s), (std::vector<std::string>{R"({"id":1,"result":"quick"})", R"({"id":3,"result":"quick"})"}));
     EXPECT_EQ(bridge.exit_status(), 0);
 }
 

@@ -17,6 +17,10 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
     TIMEOUT 180
     ENVIRONMENT "${e2e_env}")
 
+  # MCP switched on in the page, the SDK client through korvane-mcp, the menu-bar menu's rows and switch.
+  add_test(NAME e2e_mcp COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/e2e/mcp.e2e.mjs")
+  set_tests_properties(e2e_mcp PROPERTIES LABELS gui TIMEOUT 120 ENVIRONMENT "${e2e_env}")
+
   # korvane_e2e_simulator_test(<name> <file in tests/e2e> [TIMEOUT <s>] [LOCKS <resource>...])
   # A test of the simulator build (`make e2e`, in ${CMAKE_BINARY_DIR}/e2e) against the simulators.
   # They listen on the build's fixed ports, so such tests take turns; one that types or clicks adds
@@ -36,8 +40,10 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   endfunction()
 
   korvane_e2e_simulator_test(e2e_simulator_build simulator_build.e2e.mjs)
+  korvane_e2e_simulator_test(e2e_editor editor.e2e.mjs TIMEOUT 240 LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_frame_portal frame_portal.e2e.mjs LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_settings settings.e2e.mjs TIMEOUT 300)
+  korvane_e2e_simulator_test(e2e_mcp_records mcp-records.e2e.mjs TIMEOUT 300)
   # The journeys: a user's first day from an empty home, and an agent's first session through
   # korvane-mcp with Korvane not running. They press Ctrl+Q into the window.
   korvane_e2e_simulator_test(e2e_first_day first_day.e2e.mjs TIMEOUT 480 LOCKS display-focus)
@@ -53,6 +59,19 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
     TIMEOUT 240
     RESOURCE_LOCK display-focus
     ENVIRONMENT "${e2e_env}")
+
+  # The MCP screen: agent set-up writing configuration files in the session's home, the activity
+  # log's pages, agent input shown as text. It clicks into the window.
+  add_test(NAME e2e_mcp_screen COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/e2e/mcp_screen.e2e.mjs")
+  set_tests_properties(e2e_mcp_screen PROPERTIES
+    LABELS gui
+    TIMEOUT 120
+    RESOURCE_LOCK display-focus
+    ENVIRONMENT "${e2e_env}")
+
+  # The invoice list and detail against the portal simulator; it types and clicks. It waits out the
+  # portal session's linger once, so it takes a while.
+  korvane_e2e_simulator_test(e2e_invoices invoices.e2e.mjs TIMEOUT 300 LOCKS display-focus)
 elseif(TARGET Korvane)
   message(STATUS "WebKitWebDriver not found: the end-to-end tests are left out")
 endif()

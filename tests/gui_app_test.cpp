@@ -92,7 +92,9 @@ TEST_F(KorvaneApp, StartedForMcpQuitsAtReadyOnlyWhenStoredSettingsTurnMcpOff) {
     } cases[] = {
         {"MCP off, started for MCP", false, {"--background", "--for-mcp"}, true},
         {"MCP off, flags in the other order", false, {"--for-mcp", "--background"}, true},
-        {"no settings stored yet", std::nullopt, {"--background", "--for-mcp"}, false},
+        // Stays through Ready; the page then gives the native side its own settings (MCP off on a
+        // fresh profile), and those turn it off: see below.
+        {"no settings stored yet", std::nullopt, {"--background", "--for-mcp"}, true},
         {"MCP on", true, {"--background", "--for-mcp"}, false},
         {"MCP off, hidden but icon shown", false, {"--background"}, false},
     };
@@ -102,6 +104,13 @@ TEST_F(KorvaneApp, StartedForMcpQuitsAtReadyOnlyWhenStoredSettingsTurnMcpOff) {
         auto& app = start(c.args);
         if (c.quits) {
             EXPECT_EQ(app.wait_for(30s), std::optional<int>(0)) << c.name;
+            if (!c.enabled) {
+                // It quit on the settings the page pushed, not at Ready, where there were none.
+                std::ifstream in(home_ + "/.local/share/com.melvot.korvane/mcp.json");
+                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                std::erase(text, ' ');
+                EXPECT_NE(text.find(R"("enabled":false)"), std::string::npos) << c.name << ": " << text;
+            }
         } else {
             EXPECT_FALSE(app.wait_for(4s).has_value()) << c.name;
             app.kill_now();

@@ -214,3 +214,39 @@ TEST(McpRpc, HeaderValueDecoding) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string answered_text(const std::string& body, const McpHeaders& headers, const Json& tools, bool prepared) {
+    auto split = mcp::inputs::split(tools);
+    mcp::rpc::RouteContext context{split.listed, split.notes, "0.1.0", nullptr};
+    if (prepared) context.prepared = mcp::rpc::prepare_list(split.listed, "0.1.0");
+    auto outcome = mcp::rpc::route(body, headers, context);
+    return mcp::rpc::body_text(std::get<mcp::rpc::Reply>(outcome));
+}
+
+}  // namespace
+
+// The list's answer written out once must be the very bytes it was written out per request.
+TEST(McpRpc, APreparedListAnswersTheSameBytes) {
+    const Json tools = Json::parse(TOOLS);
+    const std::string ids[] = {"1", "1e2", R"("a\u0041")", "-0"};
+    for (const auto& id : ids) {
+        std::string legacy = R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"tools/list"})";
+        std::string latest = R"({"id":)" + id + R"(,"method":"tools/list","params":{)" + meta() + "}}";
+        auto fresh = answered_text(legacy, {}, tools, false);
+        EXPECT_EQ(answered_text(legacy, {}, tools, true), fresh) << id;
+        EXPECT_TRUE(fresh.starts_with(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{"tools":[{"name":"echo")")) << fresh;
+        auto modern_fresh = answered_text(latest, modern("tools/list"), tools, false);
+        EXPECT_EQ(answered_text(latest, modern("tools/list"), tools, true), modern_fresh) << id;
+        EXPECT_NE(modern_fresh.find(R"("resultType":"complete")"), std::string::npos);
+    }
+}
+
+TEST(McpRpc, APreparedListFollowsItsList) {
+    auto first = mcp::rpc::prepare_list(Json::parse(R"([{"name":"a"}])"), "0.1.0");
+    auto second = mcp::rpc::prepare_list(Json::parse(R"([{"name":"b"}])"), "0.1.0");
+    EXPECT_EQ(*first.legacy, R"({"tools":[{"name":"a"}]})");
+    EXPECT_EQ(*second.legacy, R"({"tools":[{"name":"b"}]})");
+    EXPECT_NE(*first.modern, *second.modern);
+}

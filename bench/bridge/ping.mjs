@@ -1,5 +1,6 @@
-// Added latency of korvane-mcp per `ping` versus a direct HTTP request to the same server, and the
-// bridge's peak memory. Run on demand:
+// Added latency of korvane-mcp per `ping` versus a direct HTTP request to the same server, the two
+// interleaved request by request so that both see the same load; medians, and the bridge's peak
+// memory. Run on demand:
 //   node bench/bridge/ping.mjs build/bin/korvane-mcp [count]
 import { spawn } from "node:child_process";
 import { copyFileSync, chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -48,11 +49,6 @@ try {
   chmodSync(bridge, 0o755);
   writeFileSync(join(work, "mcp.json"), JSON.stringify({ token, port, settings: { enabled: true } }));
 
-  for (let i = 0; i < 20; i++) await direct(i);  // warm up
-  let started = process.hrtime.bigint();
-  for (let i = 0; i < count; i++) await direct(i);
-  const directNs = Number(process.hrtime.bigint() - started) / count;
-
   const child = spawn(bridge, [], { env: { KORVANE_MCP_DIR: work }, stdio: ["pipe", "pipe", "inherit"] });
   const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
   const viaBridge = async (id) => {
@@ -60,18 +56,27 @@ try {
     const { value } = await lines.next();
     if (!value.includes('"result"')) throw new Error(`unexpected line ${value}`);
   };
-  for (let i = 0; i < 20; i++) await viaBridge(i);
-  started = process.hrtime.bigint();
-  for (let i = 0; i < count; i++) await viaBridge(i);
-  const bridgeNs = Number(process.hrtime.bigint() - started) / count;
+  const timed = async (fn, i) => {
+    const started = process.hrtime.bigint();
+    await fn(i);
+    return Number(process.hrtime.bigint() - started);
+  };
+  for (let i = 0; i < 20; i++) await direct(i), await viaBridge(i);  // warm up
+  const directNs = [], bridgeNs = [];
+  for (let i = 0; i < count; i++) {
+    directNs.push(await timed(direct, i));
+    bridgeNs.push(await timed(viaBridge, i));
+  }
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const peak = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${child.pid}/status`, "utf8"))?.[1];
   child.stdin.end();
   await new Promise((resolve) => child.on("exit", resolve));
 
-  console.log(`ping, ${count} sequential requests`);
-  console.log(`  direct HTTP:        ${(directNs / 1e3).toFixed(1)} µs per request`);
-  console.log(`  through korvane-mcp: ${(bridgeNs / 1e3).toFixed(1)} µs per request`);
-  console.log(`  ratio bridge/direct: ${(bridgeNs / directNs).toFixed(2)}`);
+  const d = median(directNs), b = median(bridgeNs);
+  console.log(`ping, ${count} sequential requests each way, interleaved; medians`);
+  console.log(`  direct HTTP:         ${(d / 1e3).toFixed(1)} µs per request`);
+  console.log(`  through korvane-mcp: ${(b / 1e3).toFixed(1)} µs per request`);
+  console.log(`  added by the bridge: ${((b - d) / 1e3).toFixed(1)} µs (target ≤ 150 µs); ratio ${(b / d).toFixed(2)}`);
   console.log(`  bridge peak memory (VmHWM): ${peak} kB`);
 } finally {
   server.close();

@@ -1,12 +1,14 @@
-// Requests per second and p99 latency of "ping" and "tools/list" (the 27-tool list) at 1 and 64
-// concurrent clients without keep-alive, for the Korvane MCP server (korvane-mcp-harness) and for
-// a server on the official TypeScript SDK serving the same list, side by side with their ratio;
-// plus the resident memory of both servers under that load.
-// Usage: node bench/mcp/bench.mjs [build/bin/korvane-mcp-harness]
-// Environment: BENCH_REQUESTS_1 (default 1000), BENCH_REQUESTS_64 (default 4000).
-import { spawn } from "node:child_process";
+// The MCP endpoint against its peer and its floor, in one run: Korvane's server
+// (korvane-mcp-harness), a server on the official TypeScript SDK serving the same tool list, and
+// the floor (mcp_floor: the least an HTTP server on this loopback can do, answering a fixed body
+// of the same size as Korvane's answer). "ping" and "tools/list", a new connection per request
+// and keep-alive, at 1 and 64 clients; each case is run ROUNDS times, servers alternating, and the
+// median of the rounds is printed, beside the targets. The load comes from mcp_load (C++), so the
+// client's own cost stays small.
+// Usage: node bench/mcp/bench.mjs BUILD_DIR
+// Environment: BENCH_REQUESTS_1 (default 2000), BENCH_REQUESTS_64 (default 6000), BENCH_ROUNDS (5).
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { request } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -14,8 +16,12 @@ import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const harness = process.argv[2] ?? join(here, "../../build/bin/korvane-mcp-harness");
-const counts = { 1: Number(process.env.BENCH_REQUESTS_1 ?? 1000), 64: Number(process.env.BENCH_REQUESTS_64 ?? 4000) };
+const build = process.argv[2] ?? join(here, "../../build");
+const harness = join(build, "bin/korvane-mcp-harness");
+const loader = join(build, "bench/mcp_load");
+const floorServer = join(build, "bench/mcp_floor");
+const counts = { 1: Number(process.env.BENCH_REQUESTS_1 ?? 2000), 64: Number(process.env.BENCH_REQUESTS_64 ?? 6000) };
+const rounds = Number(process.env.BENCH_ROUNDS ?? 5);
 
 const freePort = () =>
   new Promise((resolve) => {
@@ -32,97 +38,79 @@ function launch(command, args) {
   return { child, port };
 }
 
-function post(port, token, body) {
-  return new Promise((resolve, reject) => {
-    const started = process.hrtime.bigint();
-    const req = request(
-      {
-        host: "127.0.0.1",
-        port,
-        path: "/mcp",
-        method: "POST",
-        agent: false,
-        headers: {
-          Host: `127.0.0.1:${port}`,
-          Authorization: `Bearer ${token}`,
-          "Content-Type": "application/json",
-          Accept: "application/json, text/event-stream",
-          "MCP-Protocol-Version": "2025-06-18",
-          Connection: "close",
-        },
-      },
-      (res) => {
-        const chunks = [];
-        res.on("data", (c) => chunks.push(c));
-        res.on("end", () => {
-          if (res.statusCode !== 200) reject(new Error(`status ${res.statusCode}`));
-          else resolve({ ns: Number(process.hrtime.bigint() - started), text: Buffer.concat(chunks).toString() });
-        });
-      },
-    );
-    req.on("error", reject);
-    req.end(body);
+// [requests per second, median ms, p99 ms, body bytes]
+function load(port, token, body, clients, mode) {
+  const out = execFileSync(loader, [port, token, body, clients, Math.max(counts[clients], clients), mode], {
+    encoding: "utf8",
   });
+  return out.trim().split(" ").map(Number);
 }
 
-function rss(pid) {
-  const status = readFileSync(`/proc/${pid}/status`, "utf8");
-  const kb = (name) => Number(status.match(new RegExp(`${name}:\\s+(\\d+)`))?.[1] ?? 0);
-  return { rss: kb("VmRSS"), hwm: kb("VmHWM") };
-}
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function load(port, token, method, concurrency, pid) {
-  const body = JSON.stringify({ jsonrpc: "2.0", id: 1, method });
-  const total = counts[concurrency];
-  const latencies = [];
-  let next = 0;
-  let peak = 0;
-  const sampler = setInterval(() => (peak = Math.max(peak, rss(pid).rss)), 50);
-  const started = process.hrtime.bigint();
-  await Promise.all(
-    Array.from({ length: concurrency }, async () => {
-      while (next < total) {
-        next++;
-        latencies.push((await post(port, token, body)).ns);
-      }
-    }),
-  );
-  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  clearInterval(sampler);
-  latencies.sort((a, b) => a - b);
-  return { rps: total / seconds, p99: latencies[Math.floor(latencies.length * 0.99)] / 1e6, peakKb: peak };
+function pss(pid) {
+  try {
+    return Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
 }
 
 const dir = mkdtempSync(join(tmpdir(), "korvane-bench-"));
 const korvane = launch(harness, ["--port", String(await freePort()), "--dir", dir]);
-let sdk;
+let sdk, floor;
 try {
   const kPort = await korvane.port;
   const token = JSON.parse(readFileSync(join(dir, "mcp.json"), "utf8")).token;
-  const listed = JSON.parse((await post(kPort, token, JSON.stringify({ jsonrpc: "2.0", id: 1, method: "tools/list" }))).text);
-  const tools = listed.result.tools;
+  const bodies = { ping: '{"jsonrpc":"2.0","id":1,"method":"ping"}', "tools/list": '{"jsonrpc":"2.0","id":1,"method":"tools/list"}' };
+  // The floor answers bodies of exactly the size Korvane answers.
+  const answers = {};
+  for (const method of Object.keys(bodies)) {
+    const reply = await fetch(`http://127.0.0.1:${kPort}/mcp`, {
+      method: "POST",
+      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json", "MCP-Protocol-Version": "2025-06-18" },
+      body: bodies[method],
+    });
+    const text = await reply.text();
+    answers[method] = text;
+    writeFileSync(join(dir, `${method.replace("/", "_")}.json`), text);
+  }
+  const tools = JSON.parse(answers["tools/list"]).result.tools;
   writeFileSync(join(dir, "tools.json"), JSON.stringify(tools));
   sdk = launch(process.execPath, [join(here, "sdk_server.mjs"), String(await freePort()), token, join(dir, "tools.json")]);
-  const sPort = await sdk.port;
+  floor = launch(floorServer, [join(dir, "ping.json"), join(dir, "tools_list.json")]);
+  const servers = { korvane: await kPort, sdk: await sdk.port, floor: await floor.port };
+  const pids = { korvane: korvane.child.pid, sdk: sdk.child.pid, floor: floor.child.pid };
 
-  console.log(`tools/list: ${tools.length} tools, ${JSON.stringify(tools).length} bytes`);
-  console.log("method      clients  korvane req/s  p99 ms   sdk req/s  p99 ms   req/s ratio  p99 ratio");
-  for (const method of ["ping", "tools/list"]) {
-    for (const concurrency of [1, 64]) {
-      const k = await load(kPort, token, method, concurrency, korvane.child.pid);
-      const s = await load(sPort, token, method, concurrency, sdk.child.pid);
-      console.log(
-        `${method.padEnd(11)} ${String(concurrency).padStart(7)}  ${k.rps.toFixed(0).padStart(13)}  ${k.p99.toFixed(2).padStart(6)}` +
-          `  ${s.rps.toFixed(0).padStart(10)}  ${s.p99.toFixed(2).padStart(6)}  ${(k.rps / s.rps).toFixed(2).padStart(11)}` +
-          `  ${(k.p99 / s.p99).toFixed(2).padStart(9)}`,
-      );
+  console.log(`tools/list: ${tools.length} tools, answer ${answers["tools/list"].length} bytes; ping answer ${answers.ping.length} bytes`);
+  console.log(`medians of ${rounds} rounds, servers alternating; requests per case: ${counts[1]} at 1 client, ${counts[64]} at 64`);
+  console.log("method      conn   clients |  korvane req/s   p50 ms   p99 ms |   sdk req/s   p50 ms   p99 ms |  floor req/s   p50 ms   p99 ms | targets");
+  const f = (x, w, d = 0) => x.toFixed(d).padStart(w);
+  for (const method of Object.keys(bodies)) {
+    for (const mode of ["close", "keep"]) {
+      for (const clients of [1, 64]) {
+        const runs = { korvane: [], sdk: [], floor: [] };
+        for (let r = 0; r < rounds; r++)
+          for (const name of Object.keys(servers)) runs[name].push(load(servers[name], token, bodies[method], clients, mode));
+        const m = {};
+        for (const name of Object.keys(runs)) m[name] = [0, 1, 2].map((i) => median(runs[name].map((x) => x[i])));
+        const [k, s, fl] = [m.korvane, m.sdk, m.floor];
+        const target =
+          clients === 1
+            ? `p50 vs floor ${(k[1] / fl[1]).toFixed(2)}× (≤ 1.3×)`
+            : `req/s vs sdk ${(k[0] / s[0]).toFixed(1)}× (≥ 10×), p99 vs sdk ${(k[2] / s[2]).toFixed(3)} (≤ 0.2)`;
+        console.log(
+          `${method.padEnd(11)} ${mode.padEnd(5)} ${f(clients, 8)} | ${f(k[0], 14)} ${f(k[1], 8, 3)} ${f(k[2], 8, 3)} |` +
+            ` ${f(s[0], 11)} ${f(s[1], 8, 3)} ${f(s[2], 8, 3)} | ${f(fl[0], 12)} ${f(fl[1], 8, 3)} ${f(fl[2], 8, 3)} | ${target}`,
+        );
+      }
     }
   }
-  const km = rss(korvane.child.pid), sm = rss(sdk.child.pid);
-  console.log(`memory: korvane RSS ${km.rss} kB (peak ${km.hwm} kB), sdk RSS ${sm.rss} kB (peak ${sm.hwm} kB)`);
+  console.log(`memory after the load (PSS): korvane ${pss(pids.korvane)} kB, sdk ${pss(pids.sdk)} kB, floor ${pss(pids.floor)} kB`);
 } finally {
   korvane.child.stdin.end();
   sdk?.child.kill();
+  floor?.child.kill();
   await new Promise((r) => (korvane.child.exitCode !== null ? r() : korvane.child.once("exit", r)));
   rmSync(dir, { recursive: true, force: true });
 }

@@ -3,7 +3,11 @@
 // - first command answer: from spawn until a command called from the page is answered, through
 //   the WebDriver session of a "--automation" start (the driver's own set-up is included, so
 //   this is an upper bound; the page's own timeline from the same runs is printed beside it);
-// - memory: PSS of Korvane and its WebKit processes (smaps_rollup), a while after the window shows.
+// - memory: PSS of Korvane and its WebKit processes (smaps_rollup), a while after the window shows;
+// - the invoice list's first paint: the mark "korvane:invoice-list-painted" the page sets (read
+//   through the automation start's page timeline); first contentful paint when it is absent;
+// and all of it beside the floor, a bare WebKitGTK window (bench_bare_window: one window, one
+// web view, a small local page), started alternately with Korvane from fresh homes too.
 // Usage: bench/startup/run [--runs N] [--settle-ms MS]
 import { spawn, spawnSync } from "node:child_process";
 import { chmodSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
@@ -18,6 +22,9 @@ const { values } = parseArgs({
 const runs = Number(values.runs);
 const settleMs = Number(values["settle-ms"]);
 const binary = join(process.env.KORVANE_BUILD_DIR ?? "build", "bin", "Korvane");
+const bareBinary = join(process.env.KORVANE_BUILD_DIR ?? "build", "bench", "bench_bare_window");
+const barePage = new URL("./bare_page.html", import.meta.url).pathname;
+const LIST_MARK = "korvane:invoice-list-painted";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nowMs = () => Number(process.hrtime.bigint()) / 1e6;
 
@@ -74,17 +81,26 @@ function comm(pid) {
   }
 }
 
-// Korvane and its WebKit processes (helpers such as the accessibility bus are not ours).
-function memory(pid) {
+// The program and its WebKit processes (helpers such as the accessibility bus are not ours).
+function memory(pid, own = "Korvane") {
   const rows = [pid, ...descendantsOf(pid)]
     .map((p) => ({ name: comm(p), kb: pssKb(p) }))
-    .filter((row) => row.name === "Korvane" || row.name.startsWith("WebKit"));
+    .filter((row) => row.name === own || row.name.startsWith("WebKit"));
   return { rows, totalKb: rows.reduce((sum, row) => sum + row.kb, 0) };
 }
 
 function windowShown(pid) {
   const result = spawnSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { encoding: "utf8" });
   return result.status === 0 && result.stdout.trim() !== "";
+}
+
+// Milliseconds from started until the program's window is mapped.
+async function untilShown(child, started, what) {
+  for (const deadline = started + 20000; nowMs() < deadline; await sleep(2)) {
+    if (windowShown(child.pid)) return nowMs() - started;
+    if (child.exitCode !== null) throw new Error(`${what} ended with ${child.exitCode}`);
+  }
+  throw new Error(`no window of ${what} within 20 s`);
 }
 
 async function stopProgram(child) {
@@ -116,18 +132,38 @@ async function normalStart() {
   env.DBUS_SESSION_BUS_ADDRESS = bus.address;
   const started = nowMs();
   const child = spawn(binary, [], { env, stdio: "ignore" });
-  let shownMs = null;
   try {
-    for (const deadline = started + 20000; nowMs() < deadline; await sleep(2)) {
-      if (windowShown(child.pid)) {
-        shownMs = nowMs() - started;
-        break;
-      }
-      if (child.exitCode !== null) throw new Error(`Korvane ended with ${child.exitCode}`);
-    }
-    if (shownMs === null) throw new Error("no window within 20 s");
+    const shownMs = await untilShown(child, started, "Korvane");
     await sleep(settleMs);
     return { shownMs, memory: memory(child.pid) };
+  } finally {
+    await stopProgram(child);
+    await bus.stop();
+    rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
+  }
+}
+
+// The bare window: shown, its page's first paint, memory once settled, measured as Korvane's.
+async function bareStart() {
+  const { home, env } = freshHome();
+  const bus = await startPrivateBus(env);
+  env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+  const started = nowMs();
+  const startedEpoch = Date.now();
+  const child = spawn(bareBinary, [barePage], { env, stdio: ["ignore", "pipe", "ignore"] });
+  let paintEpoch = null;
+  child.stdout.on("data", (chunk) => {
+    const match = /paint ([\d.]+)/.exec(String(chunk));
+    if (match) paintEpoch = Number(match[1]);
+  });
+  try {
+    const shownMs = await untilShown(child, started, "the bare window");
+    await sleep(settleMs);
+    return {
+      shownMs,
+      paintMs: paintEpoch === null ? null : paintEpoch - startedEpoch,
+      memory: memory(child.pid, comm(child.pid)),
+    };
   } finally {
     await stopProgram(child);
     await bus.stop();
@@ -161,9 +197,10 @@ async function automationStart() {
       const look = () => {
         const nav = performance.getEntriesByType("navigation")[0];
         const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
-        if (!paint && Date.now() - started < 2000) return setTimeout(look, 10);
+        const list = performance.getEntriesByName("${LIST_MARK}")[0];
+        if ((!paint || !list) && Date.now() - started < 3000) return setTimeout(look, 10);
         done({ origin: performance.timeOrigin, dcl: nav ? nav.domContentLoadedEventEnd : null,
-               fcp: paint ? paint.startTime : null });
+               fcp: paint ? paint.startTime : null, list: list ? list.startTime : null });
       };
       look();`);
     return {
@@ -172,6 +209,7 @@ async function automationStart() {
       navigationMs: page.origin - spawnedAt,
       domReadyMs: page.dcl === null ? null : page.origin + page.dcl - spawnedAt,
       firstPaintMs: page.fcp === null ? null : page.origin + page.fcp - spawnedAt,
+      listPaintMs: page.list === null ? null : page.origin + page.list - spawnedAt,
     };
   } finally {
     await session.deleteSession();
@@ -188,19 +226,31 @@ function summary(values) {
   return `median ${f(median)}  min ${f(sorted[0])}  max ${f(sorted[sorted.length - 1])}  (${each})`;
 }
 
+const median = (values) => {
+  const sorted = values.filter((v) => v !== null).sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : null;
+};
+const ratio = (a, b, target) =>
+  a === null || b === null ? "n/a" : `${(a / b).toFixed(2)}× (target ≤ ${target}×)`;
+
 const normal = [];
 const automated = [];
+const bare = [];
 for (let i = 0; i < runs; ++i) {
+  bare.push(await bareStart());
   normal.push(await normalStart());
   automated.push(await automationStart());
 }
 
-console.log(`Korvane start-up, ${runs} runs each, fresh home per run (${binary})`);
+console.log(`Korvane start-up, ${runs} runs each, alternating with a bare WebKitGTK window, fresh home per run (${binary})`);
 console.log(`normal start, window mapped (ms)       ${summary(normal.map((r) => r.shownMs))}`);
+console.log(`bare window, window mapped (ms)        ${summary(bare.map((r) => r.shownMs))}`);
+console.log(`bare page first contentful paint (ms)  ${summary(bare.map((r) => r.paintMs))}`);
 console.log(`automation start (ms from spawn):`);
 console.log(`  page navigation started               ${summary(automated.map((r) => r.navigationMs))}`);
 console.log(`  page DOMContentLoaded                 ${summary(automated.map((r) => r.domReadyMs))}`);
 console.log(`  page first contentful paint           ${summary(automated.map((r) => r.firstPaintMs))}`);
+console.log(`  invoice list painted (${LIST_MARK}) ${summary(automated.map((r) => r.listPaintMs))}`);
 console.log(`  WebDriver session ready               ${summary(automated.map((r) => r.sessionMs))}`);
 console.log(`  first command answer (app/version)    ${summary(automated.map((r) => r.answerMs))}`);
 console.log(`memory after start, ${settleMs} ms after the window showed (PSS, MB):`);
@@ -211,3 +261,12 @@ for (const name of names) {
   console.log(`  ${name.padEnd(36)} ${summary(per)}`);
 }
 console.log(`  ${"total".padEnd(36)} ${summary(normal.map((r) => r.memory.totalKb / 1024))}`);
+console.log(`  ${"bare window total".padEnd(36)} ${summary(bare.map((r) => r.memory.totalKb / 1024))}`);
+const listPaint = median(automated.map((r) => r.listPaintMs));
+console.log("against the bare window (medians):");
+console.log(`  window shown                          ${ratio(median(normal.map((r) => r.shownMs)), median(bare.map((r) => r.shownMs)), 1.3)}`);
+console.log(
+  `  list first paint vs bare first paint  ${ratio(listPaint ?? median(automated.map((r) => r.firstPaintMs)), median(bare.map((r) => r.paintMs)), 1.5)}` +
+    (listPaint === null ? `  (no ${LIST_MARK} mark: first contentful paint used)` : ""),
+);
+console.log(`  PSS of all processes                 ${ratio(median(normal.map((r) => r.memory.totalKb)), median(bare.map((r) => r.memory.totalKb)), 1.2)}`);

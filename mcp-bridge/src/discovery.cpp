@@ -2,8 +2,10 @@
 
 #include "utf8.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <thread>
 
 namespace bridge {
@@ -56,12 +58,24 @@ StateRead read_state_text(std::string_view text) {
 
 StateRead read_state_file(const std::optional<std::filesystem::path>& dir) {
     if (!dir) return {};
-    std::ifstream in(*dir / "mcp.json", std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return {};
-    return read_state_text(text.str());
+    // Read on every request, so that a restarted main program is found at once; plain reads keep
+    // that cheap.
+    int fd = ::open((*dir / "mcp.json").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            return {};
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return read_state_text(text);
 }
 
 std::optional<std::filesystem::path> installed_korvane(const std::filesystem::path& executable) {

@@ -79,10 +79,8 @@ std::optional<std::string> read_table(const char* path) {
     return text.str();
 }
 
-// One dump of the listening TCP sockets of one address family; false when it fails.
-bool dump_listeners(int family, std::vector<Listener>& into) {
-    int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd < 0) return false;
+// One dump of the listening TCP sockets of one address family over fd; false when it fails.
+bool dump_listeners(int fd, int family, std::vector<Listener>& into) {
     struct {
         nlmsghdr header;
         inet_diag_req_v2 request;
@@ -95,10 +93,7 @@ bool dump_listeners(int family, std::vector<Listener>& into) {
     message.request.idiag_states = 1U << TCP_LISTEN;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-        ::close(fd);
-        return false;
-    }
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) return false;
     alignas(nlmsghdr) char buffer[32768];
     for (;;) {
         ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
@@ -107,14 +102,8 @@ bool dump_listeners(int family, std::vector<Listener>& into) {
         auto* header = reinterpret_cast<nlmsghdr*>(buffer);
         int left = static_cast<int>(got);
         for (; NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
-            if (header->nlmsg_type == NLMSG_DONE) {
-                ::close(fd);
-                return true;
-            }
-            if (header->nlmsg_type == NLMSG_ERROR) {
-                ::close(fd);
-                return false;
-            }
+            if (header->nlmsg_type == NLMSG_DONE) return true;
+            if (header->nlmsg_type == NLMSG_ERROR) return false;
             const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
             Listener listener;
             const auto* source = reinterpret_cast<const unsigned char*>(socket->id.idiag_src);
@@ -124,9 +113,15 @@ bool dump_listeners(int family, std::vector<Listener>& into) {
             into.push_back(std::move(listener));
         }
     }
-    ::close(fd);
     return false;
 }
+
+struct Closing {
+    int fd;
+    ~Closing() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 }  // namespace
 
@@ -151,10 +146,14 @@ std::vector<Listener> listeners_in_table(std::string_view table) {
 }
 
 std::optional<std::vector<Listener>> kernel_listeners() {
+    // One socket for both dumps: each dump reads to its own end before the next is asked for.
+    Closing diag{::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
+    if (diag.fd < 0) return std::nullopt;
     std::vector<Listener> listeners;
-    if (!dump_listeners(AF_INET, listeners)) return std::nullopt;
+    if (!dump_listeners(diag.fd, AF_INET, listeners)) return std::nullopt;
     std::vector<Listener> ipv6;
-    if (dump_listeners(AF_INET6, ipv6)) {
+    bool ipv6_dumped = dump_listeners(diag.fd, AF_INET6, ipv6);
+    if (ipv6_dumped) {
         listeners.insert(listeners.end(), ipv6.begin(), ipv6.end());
     } else if (auto tcp6 = read_table("/proc/net/tcp6")) {
         ipv6 = listeners_in_table(*tcp6);

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -13,9 +15,58 @@
 namespace bridge {
 namespace {
 
-struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
+// Requests run on threads of their own, as many at once as are waiting for an answer; a thread
+// whose request is answered waits for the next one instead of ending, since starting a thread
+// cost more than most answers take.
+class Workers {
+public:
+    ~Workers() {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+
+    // False when no thread could be started for it.
+    bool run(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            if (idle_ > jobs_.size()) {
+                jobs_.push_back(std::move(job));
+                wake_.notify_one();
+                return true;
+            }
+        }
+        try {
+            threads_.emplace_back([this, first = std::move(job)]() mutable { work(std::move(first)); });
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+private:
+    void work(std::function<void()> job) {
+        for (;;) {
+            job();
+            std::unique_lock lock(mutex_);
+            ++idle_;
+            wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;  // closing, nothing left
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::size_t idle_ = 0;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;  // touched by the reading thread only
 };
 
 bool blank(std::string_view line) {
@@ -34,7 +85,7 @@ void serve(Bridge& bridge, Output& output, const Json& message) {
 }
 
 // Returns false when the input has to end here.
-bool handle_line(const std::shared_ptr<Bridge>& bridge, Output& output, std::vector<Worker>& workers,
+bool handle_line(const std::shared_ptr<Bridge>& bridge, Output& output, Workers& workers,
                  std::string_view line) {
     if (!valid_utf8(line)) return false;
     if (blank(line)) return true;
@@ -51,21 +102,11 @@ bool handle_line(const std::shared_ptr<Bridge>& bridge, Output& output, std::vec
         return true;
     }
 
-    std::erase_if(workers, [](Worker& worker) {
-        if (!worker.done->load()) return false;
-        worker.thread.join();  // it has finished; this only releases it
-        return true;
-    });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    try {
-        std::thread thread([bridge, &output, message, done]() mutable {
-            serve(*bridge, output, message);
-            done->store(true);
-        });
-        workers.push_back(Worker{std::move(thread), done});
-    } catch (const std::system_error&) {
+    // The job holds its own copy of the message, as a thread of its own did.
+    auto job = [bridge, &output, message = std::move(message)] { serve(*bridge, output, message); };
+    if (!workers.run(job)) {
         // No thread to be had: serve the request here rather than lose it.
-        serve(*bridge, output, message);
+        job();
     }
     return true;
 }
@@ -85,7 +126,7 @@ void write_line(Output& output, const Json& value) {
 }
 
 void run_loop(const std::shared_ptr<Bridge>& bridge, int input, Output& output) {
-    std::vector<Worker> workers;
+    Workers workers;
     std::string pending;
     std::size_t scanned = 0;  // no line break before this offset of pending
     char buffer[65536];
@@ -111,7 +152,7 @@ void run_loop(const std::shared_ptr<Bridge>& bridge, int input, Output& output) 
         if (line.back() == '\r') line.remove_suffix(1);
         handle_line(bridge, output, workers, line);
     }
-    for (auto& worker : workers) worker.thread.join();
+    // Leaving the scope of workers waits for every request taken to be answered.
 }
 
 }  // namespace bridge

@@ -1,6 +1,6 @@
 #pragma once
 // The loop over standard input: one JSON-RPC message per line; "initialize" and messages
-// without an id on the main thread, every other message on a thread of its own.
+// without an id on the main thread, every other message on a worker thread of its own while it runs.
 
 #include "bridge.hpp"
 

@@ -61,7 +61,7 @@ framework::awaitable<Json> run_safely(std::shared_ptr<Shared> shared, std::strin
 }
 
 Response answer_of(const rpc::Reply& reply) {
-    return json_text_reply(reply.status, rpc::body_text(reply.body, reply.id_text));
+    return json_text_reply(reply.status, rpc::body_text(reply));
 }
 
 }  // namespace
@@ -155,7 +155,8 @@ std::vector<ClientSeen> clients_of(const Shared& shared) {
 
 void set_tools(Shared& shared, const Json& tools) {
     auto split = inputs::split(tools);
-    auto next = std::make_shared<const Tools>(Tools{std::move(split.listed), std::move(split.notes)});
+    auto prepared = rpc::prepare_list(split.listed, shared.version);
+    auto next = std::make_shared<const Tools>(Tools{std::move(split.listed), std::move(split.notes), std::move(prepared)});
     std::unique_lock lock(shared.tools_lock);
     shared.tools = std::move(next);
 }
@@ -166,11 +167,11 @@ namespace {
 std::variant<Response, rpc::RunTool> route_request(Shared& shared, const RequestHead& head, const std::string& body) {
     rpc::McpHeaders headers{header(head, "mcp-protocol-version"), header(head, "mcp-method"), header(head, "mcp-name")};
     auto tools = shared.tools_snapshot();
-    static const Tools none{Json::array(), {}};
+    static const Tools none{Json::array(), {}, {}};
     const Tools& snapshot = tools ? *tools : none;
     std::vector<rpc::ClientInfo> seen;
     rpc::RouteContext context{snapshot.listed, snapshot.notes, shared.version,
-                              [&seen](rpc::ClientInfo c) { seen.push_back(std::move(c)); }};
+                              [&seen](rpc::ClientInfo c) { seen.push_back(std::move(c)); }, snapshot.prepared};
     auto outcome = rpc::route(body, headers, context);
     for (const auto& client : seen) note_client(shared, client);
 

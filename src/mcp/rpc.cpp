@@ -124,6 +124,23 @@ const Json* member(const Json* object, const char* key) {
     return it == object->end() ? nullptr : &*it;
 }
 
+Json list_result_json(const Json& listed, bool modern, const std::string& version) {
+    Json result = Json::object();
+    result["tools"] = listed;
+    return modern ? complete(cacheable(std::move(result)), version) : result;
+}
+
+// The list is the largest answer and the most asked for; copying and writing it out per request
+// was most of its cost.
+Reply list_reply(const Json& id, bool modern, const RouteContext& context) {
+    const auto& prepared = modern ? context.prepared.modern : context.prepared.legacy;
+    if (!prepared) return Reply{result_body(id, list_result_json(context.listed, modern, context.version)), 200};
+    Json body = Json::object();
+    body["jsonrpc"] = "2.0";
+    body["id"] = id;
+    return Reply{std::move(body), 200, {}, prepared};
+}
+
 Outcome route_legacy(const Json& id, const std::string& method, const Json* params, const McpHeaders& headers,
                      const RouteContext& context) {
     if (method == "initialize") {
@@ -143,11 +160,7 @@ Outcome route_legacy(const Json& id, const std::string& method, const Json* para
         return error(id, -32602, "Missing io.modelcontextprotocol/protocolVersion in _meta", 400);
     if (!is_legacy(version)) return error(id, -32600, "Unsupported protocol version", 400, version_refusal(version));
     if (method == "ping") return Reply{result_body(id, Json::object()), 200};
-    if (method == "tools/list") {
-        Json result = Json::object();
-        result["tools"] = context.listed;
-        return Reply{result_body(id, std::move(result)), 200};
-    }
+    if (method == "tools/list") return list_reply(id, false, context);
     if (method == "tools/call") {
         auto name = member(params, "name");
         if (!name || !name->is_string()) return error(id, -32602, "Missing tool name", 200);
@@ -164,6 +177,28 @@ Json result_body(const Json& id, Json result) {
     body["id"] = id;
     body["result"] = std::move(result);
     return body;
+}
+
+std::string list_result(const Json& listed, bool modern, const std::string& version) {
+    return framework::dump(list_result_json(listed, modern, version));
+}
+
+PreparedList prepare_list(const Json& listed, const std::string& version) {
+    return {std::make_shared<const std::string>(list_result(listed, false, version)),
+            std::make_shared<const std::string>(list_result(listed, true, version))};
+}
+
+std::string body_text(const Reply& reply) {
+    if (!reply.result_text) return body_text(reply.body, reply.id_text);
+    constexpr std::string_view head = R"({"jsonrpc":"2.0","id":)", tail = R"(,"result":)";
+    auto id = reply.body.find("id");
+    std::string id_text = !reply.id_text.empty() ? reply.id_text
+                          : id != reply.body.end() ? framework::dump(*id)
+                                                   : std::string("null");
+    std::string text;
+    text.reserve(head.size() + id_text.size() + tail.size() + reply.result_text->size() + 1);
+    text.append(head).append(id_text).append(tail).append(*reply.result_text).push_back('}');
+    return text;
 }
 
 std::string body_text(const Json& body, std::string_view id_text) {
@@ -292,11 +327,7 @@ Outcome route_modern(const Json& id, const std::string& method, const Json* para
         return error(id, -32602, "Missing io.modelcontextprotocol/clientCapabilities in _meta", 400);
     if (auto info = client_info(member(&meta, "io.modelcontextprotocol/clientInfo")); info && context.on_client)
         context.on_client(*info);
-    if (method == "tools/list") {
-        Json result = Json::object();
-        result["tools"] = context.listed;
-        return Reply{result_body(id, complete(cacheable(std::move(result)), context.version)), 200};
-    }
+    if (method == "tools/list") return list_reply(id, true, context);
     if (method == "tools/call") {
         auto name = member(params, "name");
         if (!name || !name->is_string()) return error(id, -32602, "Missing tool name", 400);

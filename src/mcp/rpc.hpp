@@ -2,6 +2,7 @@
 // JSON-RPC 2.0 and both generations of the MCP protocol: one request body in, one outcome out.
 // Pure functions: no state, no input or output, no failure path.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,19 +30,29 @@ struct ClientInfo {
     std::string version;
 };
 
+// The result of tools/list written out once per list (list_result); without them it is written
+// per request.
+struct PreparedList {
+    std::shared_ptr<const std::string> legacy;
+    std::shared_ptr<const std::string> modern;
+};
+
 struct RouteContext {
     const framework::Json& listed;
     const inputs::Notes& notes;
     std::string version;
     std::function<void(ClientInfo)> on_client;
+    PreparedList prepared = {};
 };
 
 // id_text is the request's id exactly as the client wrote it ("1e2" stays "1e2"), or empty when
 // the body's own id stands (null before a valid id is known).
+// result_text, when set, is the result already written out, and body holds no "result".
 struct Reply {
     framework::Json body;
     unsigned status = 200;
     std::string id_text;
+    std::shared_ptr<const std::string> result_text = nullptr;
 };
 struct Accepted {};
 struct RunTool {
@@ -64,8 +75,13 @@ framework::Json cacheable(framework::Json result);
 Reply mismatch(const framework::Json& id, std::string_view which);
 
 framework::Json result_body(const framework::Json& id, framework::Json result);
+// The text of the tools/list result for a list, as either generation answers it.
+std::string list_result(const framework::Json& listed, bool modern, const std::string& version);
+PreparedList prepare_list(const framework::Json& listed, const std::string& version);
 // The compact text of a result or error body, its id written as id_text when that is given.
 std::string body_text(const framework::Json& body, std::string_view id_text);
+// The whole reply's text, its prepared result spliced in when it has one.
+std::string body_text(const Reply& reply);
 framework::Json error_body(const framework::Json& id, int code, std::string_view message,
                            std::optional<framework::Json> data = std::nullopt);
 framework::Json tool_error(std::string_view message);

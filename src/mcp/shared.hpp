@@ -14,6 +14,7 @@
 #include "framework/json.hpp"
 #include "mcp/host.hpp"
 #include "mcp/inputs.hpp"
+#include "mcp/rpc.hpp"
 
 namespace mcp::server {
 
@@ -35,10 +36,12 @@ struct Limits {
     unsigned connections = 128;  // served at once; a new one past this is closed at once
 };
 
-// The listed tools and the notes per tool, replaced whole, never changed in place.
+// The listed tools, the notes per tool and the list's answer written out, replaced whole, never
+// changed in place.
 struct Tools {
     framework::Json listed;
     inputs::Notes notes;
+    rpc::PreparedList prepared;
 };
 
 // One stop reaches the listener and every connection, including those that register later.

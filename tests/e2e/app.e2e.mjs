@@ -63,8 +63,12 @@ test("every command of the application reaches its body; near names do not", asy
     const { body } = await invokeFromPage(session, command, {}).catch((e) => assert.fail(`${command}: ${e}`));
     assert.doesNotMatch(String(body), /not (found|allowed)/, `${command}: ${JSON.stringify(body)}`);
   }
-  // Answers the bodies give to what the page sends as it is: no settings stored, nothing running.
-  assert.deepEqual(await invokeFromPage(session, "mcp_settings"), { status: 200, body: null });
+  // Answers the bodies give to what the page sends as it is: the page gave the native side, which
+  // had none, its own MCP settings at start; nothing running.
+  assert.deepEqual(await invokeFromPage(session, "mcp_settings"), {
+    status: 200,
+    body: { allowActions: false, enabled: false, port: 41234, showInMenuBar: true },
+  });
   assert.deepEqual(await invokeFromPage(session, "window_close_requested"), { status: 200, body: false });
   const port = await invokeFromPage(session, "mcp_start", { port: 70000, tools: [] });
   assert.equal(port.status, 400);

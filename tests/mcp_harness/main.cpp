@@ -1,12 +1,15 @@
-// korvane-mcp-harness --port P --dir DIR [--delay-ms N]
+// korvane-mcp-harness --port P --dir DIR [--tools FILE]
 // Runs the real MCP server with a scripted tool host in place of the web UI, so that outside MCP
 // clients can be pointed at it: writes DIR/mcp.json, prints the bound port once it listens, and
-// runs until standard input closes or SIGTERM/SIGINT arrives.
+// runs until standard input closes or SIGTERM/SIGINT arrives. --tools serves the tool list in FILE
+// (JSON, as the web UI hands it to mcp_start) in place of the scripted one.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_future.hpp>
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -41,7 +44,7 @@ T run(framework::Runtime& rt, framework::awaitable<T> task) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: korvane-mcp-harness --port P --dir DIR\n");
+    std::fprintf(stderr, "usage: korvane-mcp-harness --port P --dir DIR [--tools FILE]\n");
     return 2;
 }
 
@@ -49,12 +52,13 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::optional<unsigned long> port;
-    std::string dir;
+    std::string dir, tools_file;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i], value = argv[i + 1];
         try {
             if (flag == "--port") port = std::stoul(value);
             else if (flag == "--dir") dir = value;
+            else if (flag == "--tools") tools_file = value;
             else return usage();
         } catch (...) {
             return usage();
@@ -105,7 +109,19 @@ int main(int argc, char** argv) {
         if (!ec) finish();
     });
 
-    auto status = run(rt, mcp::mcp_start(state, static_cast<std::uint16_t>(*port), mcp_harness::tool_list()));
+    Json tools = mcp_harness::tool_list();
+    if (!tools_file.empty()) {
+        std::ifstream in(tools_file);
+        std::stringstream text;
+        text << in.rdbuf();
+        try {
+            tools = Json::parse(text.str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "korvane-mcp-harness: %s: %s\n", tools_file.c_str(), e.what());
+            return 1;
+        }
+    }
+    auto status = run(rt, mcp::mcp_start(state, static_cast<std::uint16_t>(*port), std::move(tools)));
     if (!status) {
         std::fprintf(stderr, "korvane-mcp-harness: %s\n", status.error().c_str());
         return 1;

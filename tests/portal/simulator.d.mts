@@ -21,7 +21,10 @@ export interface SimFault {
   path?: "login" | "dispatch" | "download" | "other";
   cmd?: string;
   times?: number;
-  kind?: "reset" | "hang";
+  /** Matching requests let through before the fault applies. */
+  after?: number;
+  /** "slow": answered as usual, `delayMs` later. */
+  kind?: "reset" | "hang" | "slow";
   status?: number;
   body?: string | object;
   headers?: Record<string, string | string[]>;

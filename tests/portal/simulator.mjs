@@ -252,6 +252,10 @@ function takeFault(state, kind, name) {
   );
   if (at < 0) return undefined;
   const fault = state.faults[at];
+  if (fault.after > 0) {
+    fault.after -= 1;
+    return undefined;
+  }
   fault.times -= 1;
   if (fault.times <= 0) state.faults.splice(at, 1);
   return fault;
@@ -303,7 +307,8 @@ async function handle(state, req, res, body) {
   state.requests.push({ method: req.method, path: url.pathname, query: url.search, headers: req.headers, body, kind, name });
 
   const fault = takeFault(state, kind, name);
-  if (fault) return applyFault(res, fault);
+  if (fault?.kind === "slow") await new Promise((resolve) => setTimeout(resolve, fault.delayMs ?? 0));
+  else if (fault) return applyFault(res, fault);
   if (state.maintenance) return send(res, 200, MAINTENANCE_PAGE);
   if (rateLimited(state)) {
     return send(res, state.rateLimit.status ?? 503, "Service Unavailable", { "content-type": "text/plain" });
@@ -461,7 +466,10 @@ function invoiceView(state, account, p) {
   if (!invoice) return portalError(MESSAGES.notFound);
   const qr = JSON.stringify({ ettn: invoice.row.ettn, no: invoice.row.belgeNumarasi, vkntckn: account.vknTckn });
   const html =
-    `<html><head><script type="text/javascript">window.print();</script></head><body>` +
+    `<html><head><script type="text/javascript">window.print();</script></head>` +
+    // Inline handlers outlive the removal of script elements; each leaves a mark when it runs.
+    `<body onload="document.body.dataset.ran='onload';window.print()">` +
+    `<img src="data:," alt="" onerror="document.body.dataset.ran='onerror';alert(1)">` +
     `<div id="qrvalue" style="display:none">${escapeHtml(qr)}&amp;ok</div><div id="qrcode"> </div>` +
     `<h1>e-Arşiv Fatura ${escapeHtml(invoice.row.belgeNumarasi)}</h1>` +
     `<p>${escapeHtml(invoice.row.aliciUnvanAdSoyad)}</p><SCRIPT>alert(1)</SCRIPT ></body></html>`;

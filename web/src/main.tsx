@@ -14,6 +14,8 @@ import { startNativeSync } from "./app/native-sync";
 import { AppRoot } from "./app/root";
 import { appRouter } from "./app/router";
 import { startMcpSync } from "./app/slots";
+import { setMcpBridgeHost } from "./mcp/host";
+import { getMcpSettings, updateMcpSettings } from "./mcp/store";
 import { StartupErrorBoundary, startApp } from "./app/startup";
 
 // A press on an element that is itself a drag region moves the window, as the hidden title bar would.
@@ -28,8 +30,10 @@ function startWindowDrags() {
 
 startWindowDrags();
 // A program started for WebDriver (a test start only) lets the end-to-end tests reach the live
-// store, as a screen would.
-if (navigator.webdriver) Object.assign(window, { __korvaneStore: getStore });
+// store and the MCP settings, as a screen would.
+if (navigator.webdriver)
+  Object.assign(window, { __korvaneStore: getStore, __korvaneMcp: { getMcpSettings, updateMcpSettings } });
+setMcpBridgeHost({ navigate: (path) => void appRouter.navigate({ to: path }) });
 void startApp({
   applyLook: () => {
     initTheme();

@@ -7,7 +7,12 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { newEntity, type Entity } from "../records";
 import { STORAGE_WRITE_FAILED_TEXT, StoreStateProvider, createSecretVault, getStore } from "../store";
+import { MissingScreen } from "./missing-screen";
 import { createAppRouter } from "./router";
+
+// The editor acts on its search (it loads the invoice, or asks for credentials and clears it): here only
+// what the route hands it is looked at.
+vi.mock("../screens/editor/index.tsx", () => ({ NewInvoicePage: () => <p>Yeni fatura</p> }));
 
 afterEach(() => {
   cleanup();
@@ -72,10 +77,10 @@ describe("routes", () => {
     expect(router.state.matches.at(-1)?.search).toEqual(search);
   });
 
-  it("says plainly that a screen is not there yet", async () => {
-    // The MCP screen comes with the MCP module.
-    await renderFrame("/mcp");
-    expect(await screen.findByText("Bu ekran henüz hazır değil")).toBeTruthy();
+  it("says plainly that a screen is not there yet", () => {
+    // Every screen of this build has its module; a build without one shows this in its place.
+    render(<MissingScreen title="MCP" />);
+    expect(screen.getByText("Bu ekran henüz hazır değil")).toBeTruthy();
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("MCP");
   });
 });

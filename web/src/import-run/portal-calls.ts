@@ -35,7 +35,7 @@ export function importAccountApi({ runner, client, queryCache }: ImportPortalDep
  * after every job and a job on an open session sends nothing, so the open session is ended first
  * and the test job logs in afresh with the credentials as they are at that moment.
  */
-export async function testGibConnection(runner: SessionManager, account: AccountRef): Promise<void> {
+export async function testGibConnection(runner: SessionManager, account: AccountRef, signal?: AbortSignal): Promise<void> {
   await runner.close();
-  await runner.run(account, async () => {});
+  await runner.run(account, async () => {}, signal ? { signal } : {});
 }

@@ -2,6 +2,8 @@
 // key before anything is written over it, and a full storage met by freeing the caches that can be
 // rebuilt before one more try.
 
+import { yieldActivityStorage } from "../mcp/store";
+
 export const ENTITIES_KEY = "fatura-entities";
 export const ACTIVE_ENTITY_KEY = "fatura-active-entity-id";
 export const DUE_DATES_KEY = "fatura-due-dates";
@@ -36,14 +38,24 @@ export function freeRebuildableCaches(storage: Storage): number {
   return keys.length;
 }
 
-/** `setItem`, once more after freeing the rebuildable caches when the storage is full. */
-export function setItemWithRoom(storage: Storage, key: string, text: string): void {
+function trySetItem(storage: Storage, key: string, text: string): boolean {
   try {
     storage.setItem(key, text);
-    return;
+    return true;
   } catch (error) {
-    if (!isQuotaError(error) || freeRebuildableCaches(storage) === 0) throw error;
+    if (!isQuotaError(error)) throw error;
+    return false;
   }
+}
+
+/**
+ * `setItem` that, when the storage is full, frees the rebuildable caches and then lets the agents'
+ * activity log give way, step by step, before it gives up.
+ */
+export function setItemWithRoom(storage: Storage, key: string, text: string): void {
+  if (trySetItem(storage, key, text)) return;
+  if (freeRebuildableCaches(storage) > 0 && trySetItem(storage, key, text)) return;
+  while (yieldActivityStorage(storage)) if (trySetItem(storage, key, text)) return;
   storage.setItem(key, text);
 }
 

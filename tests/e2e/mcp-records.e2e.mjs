@@ -1,0 +1,206 @@
+// The customer, service, company, rate, portal and import tools in the simulator build, driven by
+// the official MCP SDK client through korvane-mcp, against the portal and central-bank simulators.
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { defaultTaxpayers } from "../portal/simulator.mjs";
+import { bulletinXml } from "../portal/tcmb.mjs";
+import { screenshotOnFailure, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { invokeFromPage } from "./webdriver.mjs";
+
+const USER = "33333301";
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function until(what, check, timeoutMs = 20000) {
+  for (let waited = 0; ; waited += 200) {
+    const value = await check();
+    if (value) return value;
+    if (waited >= timeoutMs) assert.fail(`timed out waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+const pad = (n) => String(n).padStart(2, "0");
+const today = new Date();
+const todayText = `${pad(today.getDate())}/${pad(today.getMonth() + 1)}/${today.getFullYear()}`;
+// A bulletin on each of the last seven days, so the rate of today's invoice is found whatever the weekday.
+const bulletins = new Map();
+for (let back = 1; back <= 7; back++) {
+  const day = new Date(today.getFullYear(), today.getMonth(), today.getDate() - back);
+  bulletins.set(`${pad(day.getDate())}${pad(day.getMonth() + 1)}${day.getFullYear()}`, bulletinXml([{ code: "USD", buying: "41.5230" }]));
+}
+
+let sims;
+let session;
+let client;
+
+const company = {
+  id: "c1",
+  name: "Örnek",
+  creds: { username: USER },
+  companyInfo: {
+    name: "ÖRNEK YAZILIM LİMİTED ŞİRKETİ",
+    address: "",
+    taxID: "3333333301",
+    taxOffice: "KADIKÖY",
+    phone: "",
+    email: "",
+    bankName: "",
+    accountHolder: "",
+    iban: "",
+    swiftCode: "",
+    bankAddress: "",
+  },
+  savedRecipients: [],
+  savedItems: [],
+};
+
+function signedInvoice(date, title, taxID, line) {
+  return {
+    date,
+    aliciVknTckn: taxID,
+    aliciUnvanAdSoyad: title,
+    detail: {
+      faturaTarihi: date,
+      saat: "10:00:00",
+      paraBirimi: "TRY",
+      faturaTipi: "SATIS",
+      vknTckn: taxID,
+      aliciUnvan: title,
+      ulke: "Türkiye",
+      bulvarcaddesokak: "Cadde 1",
+      vergiDairesi: "KADIKÖY",
+      malHizmetTable: [{ malHizmet: line, miktar: "1", birim: "C62", birimFiyat: "1000", kdvOrani: "20" }],
+    },
+  };
+}
+
+async function call(name, args = {}) {
+  const result = await client.callTool({ name, arguments: args });
+  return { isError: result.isError === true, body: JSON.parse(result.content[0].text) };
+}
+
+const portalRequests = () => sims.portal.state.requests.length;
+
+before(async () => {
+  const taxpayers = {
+    ...defaultTaxpayers(),
+    "1234567808": { unvan: "İTHALAT ANONİM ŞİRKETİ", adi: "", soyadi: "", vergiDairesi: "KADIKÖY" },
+  };
+  sims = await startSimulators({ portal: { lockSessions: true, taxpayers }, tcmb: { bulletins } });
+  const monthAgo = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 20);
+  const day = `${pad(monthAgo.getDate())}/${pad(monthAgo.getMonth() + 1)}/${monthAgo.getFullYear()}`;
+  sims.portal.addInvoice(USER, signedInvoice(day, "İTHALAT ANONİM ŞİRKETİ", "1234567808", "Yazılım danışmanlığı"));
+
+  session = await startSimulatorSession({ keyring: true });
+  await until("the page's settings", async () => (await invokeFromPage(session, "mcp_settings")).body !== null);
+  // A company with its portal account, as the settings screen leaves it: details in the page's
+  // storage, the password in the vault.
+  await session.execute(
+    `localStorage.setItem("fatura-entities", JSON.stringify([arguments[0]]));
+     localStorage.setItem("fatura-active-entity-id", JSON.stringify("c1"));`,
+    [company],
+  );
+  const vault = await invokeFromPage(session, "vault_write", { json: JSON.stringify({ v: 1, gibPasswords: { c1: "1" } }) });
+  assert.equal(vault.status, 200, JSON.stringify(vault.body));
+  await session.execute("location.reload()");
+  await until("the page's settings", async () => (await invokeFromPage(session, "mcp_settings")).body !== null);
+
+  const settings = (await invokeFromPage(session, "mcp_settings")).body;
+  await invokeFromPage(session, "mcp_set_settings", { settings: { ...settings, enabled: true, allowActions: false } });
+  const dataDir = join(session.home, ".local/share/com.melvot.korvane");
+  await until("the port in mcp.json", () => {
+    const file = join(dataDir, "mcp.json");
+    return existsSync(file) && typeof JSON.parse(readFileSync(file, "utf8")).port === "number";
+  });
+  client = new Client({ name: "korvane-e2e", version: "1.0.0" });
+  await client.connect(
+    new StdioClientTransport({ command: simulatorBuild().bridge, args: [], env: { KORVANE_MCP_DIR: dataDir }, stderr: "inherit" }),
+  );
+});
+
+after(async () => {
+  await client?.close();
+  await session?.deleteSession();
+  await sims?.close();
+});
+screenshotOnFailure(() => session);
+
+test("create_customer, then get_customer and list_customers find it", async () => {
+  const created = await call("create_customer", {
+    title: "Globex GmbH",
+    taxIDOrTRID: "2222222222",
+    country: "germany",
+    fullAddress: "Berlin",
+  });
+  assert.equal(created.isError, false, JSON.stringify(created.body));
+  const { id } = created.body.customer;
+  const got = await call("get_customer", { id });
+  assert.equal(got.body.country, "Almanya");
+  assert.equal(got.body.defaults.invoiceType, "ISTISNA");
+  const listed = await call("list_customers", { query: "globex" });
+  assert.deepEqual(listed.body.customers.map((c) => c.id), [id]);
+});
+
+test("get_exchange_rate gives the central bank simulator's rate", async () => {
+  const { isError, body } = await call("get_exchange_rate", { currency: "usd", date: todayText });
+  assert.equal(isError, false, JSON.stringify(body));
+  assert.equal(body.rate, 41.523);
+  assert.ok(sims.tcmb.requests.length > 0);
+});
+
+test("check_gib_connection proves the login, and a wrong password fails right after a good job", async () => {
+  const good = await call("check_gib_connection");
+  assert.equal(good.body.message, "GİB bağlantısı çalışıyor.", JSON.stringify(good.body));
+  const lookup = await call("lookup_taxpayer", { taxIDOrTRID: "1234567808" });
+  assert.equal(lookup.body.title, "İTHALAT ANONİM ŞİRKETİ", JSON.stringify(lookup.body));
+  // The session of that job lingers; the portal now refuses the stored password.
+  sims.portal.account(USER).password = "changed";
+  try {
+    const bad = await call("check_gib_connection");
+    assert.equal(bad.isError, true, JSON.stringify(bad.body));
+    assert.equal(bad.body.error.code, "auth");
+  } finally {
+    sims.portal.account(USER).password = "1";
+  }
+});
+
+test("scan_gib_import then apply_gib_import brings the signed invoices' customers and services in", async () => {
+  const done = await until(
+    "the scan",
+    async () => {
+      const { body } = await call("scan_gib_import", { period: "3-ay" });
+      assert.equal(body.error, undefined, JSON.stringify(body));
+      return body.status === "done" ? body : undefined;
+    },
+    120000,
+  );
+  assert.deepEqual(done.customers.map((c) => c.name), ["İTHALAT ANONİM ŞİRKETİ"]);
+  const applied = await call("apply_gib_import", {
+    scanId: done.scanId,
+    customerKeys: done.customers.map((c) => c.key),
+    serviceKeys: done.services.map((s) => s.key),
+  });
+  assert.equal(applied.body.message, "1 müşteri ve 1 hizmet kaydedildi.", JSON.stringify(applied.body));
+  const customers = await call("list_customers", { query: "ithalat" });
+  assert.equal(customers.body.customers.length, 1);
+  const services = await call("list_services", { query: "danışmanlığı" });
+  assert.equal(services.body.services[0].unitPrice, 1000);
+});
+
+test("with actions off every gated tool is refused before anything reaches the portal", async () => {
+  const before = portalRequests();
+  for (const [name, args] of [
+    ["delete_customer", { id: "x" }],
+    ["delete_service", { id: "x" }],
+    ["update_company_details", { iban: "" }],
+    ["close_gib_session", {}],
+  ]) {
+    const { isError, body } = await call(name, args);
+    assert.equal(isError, true, name);
+    assert.equal(body.error.code, "actions-off", name);
+  }
+  assert.equal(portalRequests(), before);
+});

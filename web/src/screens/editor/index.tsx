@@ -1,0 +1,27 @@
+// The lazy module of "/yeni", and the parts that other screens and the agent tools reuse.
+export { NewInvoicePage } from "./new-invoice-page.tsx";
+export { NewInvoicePage as default } from "./new-invoice-page.tsx";
+export { validateEditorSearch, searchText, type EditorSearch } from "./search.ts";
+export { provideEditorServices, type EditorServices, type SmsSigning } from "./ports.ts";
+export { runPostCreateSteps, type PostCreateInput, type PostCreateServices } from "./post-create.ts";
+export { createAndFindDraft, type CreatedDraft } from "./submission.ts";
+export { useClearInvoiceForm, SourceChip } from "./clear-form.tsx";
+export { focusFirstInvalid } from "./focus.ts";
+export { RecipientSection } from "./recipient-section.tsx";
+export { InvoiceHeaderSection, InvoiceTypeField } from "./header-section.tsx";
+export { AdvancedSection } from "./advanced-section.tsx";
+export { ItemsSection } from "./items-section.tsx";
+export { ItemRow } from "./item-row.tsx";
+export { InvoiceEditor } from "./invoice-editor.tsx";
+export { RecentInvoices } from "./recent-invoices.tsx";
+export { SummaryPanel } from "./summary-panel.tsx";
+export { CreatedPanel } from "./created-panel.tsx";
+export { useCurrencyRate, tcmbRatesQuery, type RateDescription } from "./rate.tsx";
+export { RateInput } from "./rate-input.tsx";
+export { MAIN_CURRENCY_OPTIONS, OtherCurrencyCombobox, currencySymbol } from "./currency.tsx";
+export { VATRateInput, UnitCombobox, VAT_RATE_OPTIONS, UNIT_OPTIONS } from "./line-widgets.tsx";
+export { TaxIdField, CountryCombobox, PDFLanguageChips, SwitchRow } from "./recipient-widgets.tsx";
+export { SuggestInput } from "../../form/suggest-input.tsx";
+export { customerLabel, provinceSuggestions, TAXPAYER_FILLED_TEXT } from "./recipient-rules.ts";
+export { TAX_OFFICES, taxOfficeSuggestions } from "./tax-offices.ts";
+export { useTaxpayerAutofill } from "./taxpayer-autofill.ts";
