@@ -2,7 +2,8 @@
 // from an empty home: the company and its portal account, a customer and a service, the invoice,
 // then Ctrl+Q and a second start that finds everything again and no portal session left open.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -167,7 +168,53 @@ test("a user's first day: company, portal account, customer, service, invoice, q
     });
 
     await step(t, "the invoice list shows the invoice Onaylı", signedRowListed);
-    t.diagnostic("not run: downloading the portal PDF, the ZIP and the own PDF in both designs");
+
+    await step(t, "the portal PDF, the ZIP and the own PDF in both designs are saved into Downloads", async () => {
+      const downloads = join(home, "Downloads");
+      const files = () => (existsSync(downloads) ? readdirSync(downloads) : []);
+      const saved = async (what, click) => {
+        const before = files();
+        await click();
+        const file = await waitFor(() => files().find((name) => !before.includes(name) && !name.startsWith(".")), what, 60000);
+        // The file is complete once its size holds still.
+        let size = -1;
+        await waitFor(() => {
+          const now = statSync(join(downloads, file)).size;
+          const still = now > 0 && now === size;
+          size = now;
+          return still;
+        }, `${what} written`);
+        return join(downloads, file);
+      };
+      const openRow = () =>
+        clickXpath(session, `//*[@role='listbox'][@aria-label='Faturalar']//*[@role='option'][contains(., ${JSON.stringify(CUSTOMER)})]`, "the row");
+      const fromMenu = (item) => async () => {
+        await clickXpath(session, "//button[@aria-label='İndirme seçenekleri']", "the download menu");
+        await clickXpath(session, `//*[@role='menuitem'][normalize-space(.)=${JSON.stringify(item)}]`, item);
+      };
+      const ownPdf = () => clickXpath(session, "//button[starts-with(normalize-space(.), 'Korvane PDF')]", "Korvane PDF");
+
+      await openRow();
+      const classic = await saved("the own PDF", ownPdf);
+      const portalPdf = await saved("the e-Arşiv PDF", fromMenu("e-Arşiv PDF"));
+      const zip = await saved("the ZIP", fromMenu("HTML/ZIP (GİB)"));
+      await open(session, "/ayarlar");
+      await clickXpath(session, "//*[@role='radio' and normalize-space(.)='Sade']", "the design Sade");
+      await waitFor(() => store(session, `store.companyInfo.pdfStyle === "minimal"`), "the design stored");
+      await signedRowListed();
+      await openRow();
+      const minimal = await saved("the own PDF in the other design", ownPdf);
+
+      for (const pdf of [classic, portalPdf, minimal]) {
+        const info = spawnSync("pdfinfo", [pdf], { encoding: "utf8" });
+        assert.equal(info.status, 0, `${pdf}: ${info.stderr}`);
+        const text = spawnSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).stdout;
+        assert.ok(text.toLocaleUpperCase("tr").includes("IŞIK YAPI"), `${pdf} does not name the customer`);
+      }
+      assert.notDeepEqual(readFileSync(classic), readFileSync(minimal), "both designs gave the same PDF");
+      const test = spawnSync("unzip", ["-t", zip], { encoding: "utf8" });
+      assert.equal(test.status, 0, `${zip}: ${test.stdout}${test.stderr}`);
+    });
   }
 
   await step(t, "Ctrl+Q ends the program and leaves no portal session open", async () => {
