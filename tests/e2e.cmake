@@ -40,6 +40,8 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   endfunction()
 
   korvane_e2e_simulator_test(e2e_simulator_build simulator_build.e2e.mjs)
+  # Waits out a signing operation's 180 s life once.
+  korvane_e2e_simulator_test(e2e_mcp_invoices mcp-invoices.e2e.mjs TIMEOUT 480)
   korvane_e2e_simulator_test(e2e_editor editor.e2e.mjs TIMEOUT 240 LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_frame_portal frame_portal.e2e.mjs LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_settings settings.e2e.mjs TIMEOUT 300)

@@ -122,7 +122,8 @@ const themeParam = params.get("theme");
 if (themeParam === "light" || themeParam === "dark") root.setAttribute("data-theme", themeParam);
 const paletteParam = params.get("palette");
 if (paletteParam === "mist" || paletteParam === "paper") root.setAttribute("data-palette", paletteParam);
-// ?open=menu|select|popover|dialog|alert|command|combobox|date shows one popup open for a screenshot.
+// ?open=menu|select|select-sm|popover|dialog|alert|command|combobox|date shows one popup open for a screenshot
+// (select-sm: the select with its small trigger).
 const openParam = params.get("open");
 const section = params.get("section") ?? "widgets";
 
@@ -321,8 +322,12 @@ function Forms() {
         </Field>
         <Field>
           <FieldLabel>Para birimi</FieldLabel>
-          <Select value={currency} onValueChange={(v) => setCurrency(v as string | null)} defaultOpen={openParam === "select"}>
-            <SelectTrigger aria-label="Para birimi">
+          <Select
+            value={currency}
+            onValueChange={(v) => setCurrency(v as string | null)}
+            defaultOpen={openParam === "select" || openParam === "select-sm"}
+          >
+            <SelectTrigger aria-label="Para birimi" size={openParam === "select-sm" ? "sm" : "default"}>
               <SelectValue placeholder="Seç" />
             </SelectTrigger>
             <SelectContent>
@@ -431,7 +436,9 @@ function Popups() {
             <DropdownMenuItem shortcut="⌘1">
               <Download /> İndir
             </DropdownMenuItem>
-            <DropdownMenuItem disabled>Kapalı öğe</DropdownMenuItem>
+            <DropdownMenuItem disabled inset>
+              Kapalı öğe
+            </DropdownMenuItem>
             <DropdownMenuItem variant="destructive" shortcut="S">
               <Trash2 /> Taslağı sil
             </DropdownMenuItem>

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "framework/autostart.hpp"
 #include "framework/log.hpp"
@@ -73,6 +76,70 @@ void handle_exit_request(AppHandle::Impl& impl, std::optional<int> code) {
     finish_process(impl, code.value_or(0));
 }
 
+// The window buttons that float over the page take the page's own colours: muted glyphs that turn to
+// the text colour on a round hover of the sidebar's accent, centred on the page's 52px header row.
+// GTK does not know which theme the page chose; it follows the system appearance, as the page does
+// by default.
+struct ButtonColours {
+    const char* glyph;
+    const char* glyph_hover;
+    const char* hover;
+    const char* pressed;
+};
+constexpr ButtonColours kLightButtons{"#56616e", "#1a1f26", "#d8dfe6", "#cbdcee"};
+constexpr ButtonColours kDarkButtons{"#8d98a4", "#e2e7ed", "#161b21", "#172638"};
+
+std::string window_buttons_css(const ButtonColours& c) {
+    std::string css =
+        "headerbar.korvane-window-buttons { background: transparent; border: none; box-shadow: none;"
+        " min-height: 52px; padding: 0 10px; margin: 0; }"
+        "headerbar.korvane-window-buttons button.titlebutton { min-width: 24px; min-height: 24px; padding: 0;"
+        " margin: 0 2px; border: none; border-radius: 9999px; background: none; box-shadow: none;"
+        " -gtk-icon-shadow: none; color: GLYPH;"
+        " transition: background-color 150ms cubic-bezier(.2, 0, 0, 1), color 150ms cubic-bezier(.2, 0, 0, 1); }"
+        "headerbar.korvane-window-buttons button.titlebutton:hover { background: HOVER; color: GLYPH_HOVER; }"
+        "headerbar.korvane-window-buttons button.titlebutton:active { background: PRESSED; color: GLYPH_HOVER; }"
+        "headerbar.korvane-window-buttons button.titlebutton:backdrop { color: GLYPH; }"
+        // The theme's minimise glyph is a bar at the foot of its box: lifted to the others' middle.
+        "headerbar.korvane-window-buttons button.titlebutton.minimize image { -gtk-icon-transform: translateY(-3px); }";
+    const std::pair<const char*, const char*> slots[] = {
+        {"GLYPH_HOVER", c.glyph_hover}, {"GLYPH", c.glyph}, {"HOVER", c.hover}, {"PRESSED", c.pressed}};
+    for (const auto& [name, value] : slots)
+        for (auto at = css.find(name); at != std::string::npos; at = css.find(name, at))
+            css.replace(at, std::string_view(name).size(), value);
+    return css;
+}
+
+bool system_is_dark(GtkSettings* settings) {
+    gboolean prefer_dark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
+    const std::string name = theme ? theme : "";
+    g_free(theme);
+    const auto ends_with = [&](std::string_view end) {
+        return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    return prefer_dark || ends_with("-dark") || ends_with(":dark");
+}
+
+// One provider for the screen, reloaded when the system appearance changes.
+void style_window_buttons(GtkWidget* buttons) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(buttons), "korvane-window-buttons");
+    static GtkCssProvider* provider = nullptr;
+    if (provider) return;
+    provider = gtk_css_provider_new();
+    GtkSettings* settings = gtk_settings_get_default();
+    const auto reload = +[](GtkSettings* s, GParamSpec*, gpointer data) {
+        const std::string css = window_buttons_css(system_is_dark(s) ? kDarkButtons : kLightButtons);
+        gtk_css_provider_load_from_data(GTK_CSS_PROVIDER(data), css.c_str(), -1, nullptr);
+    };
+    reload(settings, nullptr, provider);
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(reload), provider);
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(reload), provider);
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(buttons), GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 void create_windows(AppHandle::Impl& impl) {
     auto handle = make_handle(impl.app->handle);
     WebKitWebContext* web_context = create_web_context(handle);
@@ -104,13 +171,7 @@ void create_windows(AppHandle::Impl& impl) {
             gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(buttons), "close,minimize,maximize:");
             gtk_widget_set_halign(buttons, GTK_ALIGN_START);
             gtk_widget_set_valign(buttons, GTK_ALIGN_START);
-            auto* css = gtk_css_provider_new();
-            gtk_css_provider_load_from_data(
-                css, "headerbar { background: transparent; border: none; box-shadow: none; min-height: 0; padding: 6px 8px; }",
-                -1, nullptr);
-            gtk_style_context_add_provider(gtk_widget_get_style_context(buttons), GTK_STYLE_PROVIDER(css),
-                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-            g_object_unref(css);
+            style_window_buttons(buttons);
             gtk_overlay_add_overlay(GTK_OVERLAY(overlay), buttons);
         }
         gtk_container_add(GTK_CONTAINER(window), overlay);

@@ -85,7 +85,15 @@ const styles = stylex.create({
     whiteSpace: "nowrap",
     minWidth: 0,
   },
-  aside: { flexShrink: 0 },
+  // A badge is taller than the subtitle's line; it is centred on that line without making the row taller.
+  aside: {
+    flexShrink: 0,
+    display: "flex",
+    alignItems: "center",
+    height: "1lh",
+    fontSize: typographyTokens.textXs,
+    lineHeight: 1.5,
+  },
   hints: {
     position: "sticky",
     bottom: 0,

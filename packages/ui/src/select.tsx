@@ -43,7 +43,9 @@ const styles = stylex.create({
   },
   scrollUp: { top: 0 },
   scrollDown: { bottom: 0 },
-  item: { gap: ".375rem", width: "100%", paddingLeft: ".5rem", paddingRight: "2rem" },
+  // The popup opens with the chosen item's text over the trigger's value: with the list's .25rem and
+  // this padding the text starts 1rem in, as in the trigger, so the popup's edge meets the trigger's.
+  item: { gap: ".375rem", width: "100%", paddingLeft: ".75rem", paddingRight: "2rem" },
   itemText: { display: "flex", gap: ".5rem", whiteSpace: "nowrap" },
   itemCheck: { right: ".5rem" },
   itemDisabled: { opacity: 0.5, cursor: "not-allowed" },

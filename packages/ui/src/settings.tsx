@@ -29,7 +29,9 @@ const styles = stylex.create({
     minHeight: spacingTokens.space12,
     paddingBlock: spacingTokens.space2,
     paddingInline: spacingTokens.space4,
-    alignItems: "center",
+    // A field may carry an error or a note under its control: the label then keeps to the control's
+    // first line instead of the middle of the whole column.
+    alignItems: { default: "center", ":has(> [data-slot=settings-control] > [data-slot=settings-field])": "baseline" },
     borderTopWidth: { default: 1, ":first-child": 0 },
     borderTopStyle: "solid",
     borderTopColor: "var(--divider)",
@@ -145,7 +147,7 @@ export function SettingsRow({ label, hint, htmlFor, id, align = "center", fill =
           )}
         </div>
       )}
-      <div {...sx(styles.control, fill || !hasLabel ? styles.controlFill : styles.controlFit)}>{children}</div>
+      <div data-slot="settings-control" {...sx(styles.control, fill || !hasLabel ? styles.controlFill : styles.controlFit)}>{children}</div>
     </div>
   );
 }

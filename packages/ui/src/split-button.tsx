@@ -22,11 +22,18 @@ const styles = stylex.create({
       default: null,
       ":has([data-split-main]:active)": { default: "scale(.96)", "@media (prefers-reduced-motion: reduce)": null },
     },
+    // A half's own ring, 2px beyond it, would run across the other half: the ring goes around the
+    // joined pair instead, whichever half has keyboard focus.
+    borderRadius: 9999,
+    outlineStyle: { default: "none", ":has(:focus-visible)": "solid" },
+    outlineWidth: "2px",
+    outlineColor: "var(--ring)",
+    outlineOffset: "2px",
   },
+  half: { outlineStyle: { default: "none", ":focus-visible": "none" } },
   main: {
     borderStartEndRadius: 0,
     borderEndEndRadius: 0,
-    zIndex: { default: null, ":focus-visible": 1 },
   },
   mainOutline: { borderInlineEndWidth: 0 },
   menu: { borderStartStartRadius: 0, borderEndStartRadius: 0, marginInlineStart: 1 },
@@ -53,7 +60,7 @@ export function SplitButton({
         disabled={disabled}
         pressMotion={false}
         {...props}
-        style={[styles.main, outline && styles.mainOutline, style]}
+        style={[styles.half, styles.main, outline && styles.mainOutline, style]}
       />
       <DropdownMenu>
         <DropdownMenuTrigger
@@ -64,7 +71,7 @@ export function SplitButton({
               size="icon"
               aria-label={menuLabel}
               pressMotion={false}
-              style={[styles.menu, outline && styles.menuOutline]}
+              style={[styles.half, styles.menu, outline && styles.menuOutline]}
             />
           }
         >

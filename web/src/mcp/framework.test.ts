@@ -129,7 +129,7 @@ describe("JSON Schema of the arguments", () => {
       if (tool.name === "list_companies") expect(properties).not.toContain("company");
       else expect(properties.at(-1)).toBe("company");
       const text = JSON.stringify(tool.inputSchema);
-      for (const word of ['"$defs"', '"$ref"', '"format"', '"additionalProperties"', '"$schema"']) expect(text).not.toContain(word);
+      for (const word of ['"$defs"', '"$ref"', '"format":"', '"additionalProperties"', '"$schema"']) expect(text).not.toContain(word);
     }
     const rate = list.find((tool) => tool.name === "get_exchange_rate");
     expect(rate).toMatchObject({

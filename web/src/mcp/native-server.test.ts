@@ -70,7 +70,7 @@ describe.skipIf(!available)("the native MCP server with the web tool list", () =
     expect(tools.map((tool) => tool.name)).toEqual(local.map((tool) => tool.name));
     for (const tool of tools) {
       const text = JSON.stringify(tool);
-      for (const word of ['"x-korvane"', '"$defs"', '"$ref"', '"format"', '"additionalProperties"', '"$schema"'])
+      for (const word of ['"x-korvane"', '"$defs"', '"$ref"', '"format":"', '"additionalProperties"', '"$schema"'])
         expect(text, `${tool.name} holds ${word}`).not.toContain(word);
       expect(tool.title).toBe(local.find((entry) => entry.name === tool.name)!.title);
     }

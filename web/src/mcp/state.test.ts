@@ -1,30 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { SIGNING_TTL_MS, createToolState, type NewSigningOperation } from "./state";
-
-// A clock and one-shot timers that only move when the test says so.
-function fakeTime() {
-  let now = 1_000_000;
-  const timers = new Map<number, { at: number; fn: () => void }>();
-  let next = 1;
-  return {
-    now: () => now,
-    setTimer: (fn: () => void, ms: number) => {
-      timers.set(next, { at: now + ms, fn });
-      return next++;
-    },
-    clearTimer: (handle: unknown) => void timers.delete(handle as number),
-    advance(ms: number) {
-      now += ms;
-      for (const [id, timer] of [...timers]) {
-        if (timer.at <= now) {
-          timers.delete(id);
-          timer.fn();
-        }
-      }
-    },
-    pending: () => timers.size,
-  };
-}
+import { fakeTime } from "./test-context";
 
 function operation(release = vi.fn()): NewSigningOperation {
   return { companyId: "c1", invoices: [], lease: { session: {}, release }, oid: "oid", phone: "5xx" };
@@ -70,7 +46,7 @@ describe("signing registry", () => {
     expect(state.signing.busy()).toBe(true);
     const error = new Error("portal");
     const secondRelease = second.lease.release as ReturnType<typeof vi.fn>;
-    state.signing.end(second.id, "failed", error);
+    state.signing.settle(second.id, "failed", error);
     state.signing.end(second.id, "signed");
     expect(secondRelease).toHaveBeenCalledWith(error);
     expect(ended).toEqual([["op1", "replaced"], ["op2", "failed"]]);
@@ -107,6 +83,32 @@ describe("signing registry", () => {
     now = SIGNING_TTL_MS;
     expect(state.signing.find(op.id)).toBe("expired");
     expect(ended).toEqual(["expired"]);
+  });
+
+  it("an end while the code is verified waits for the verification, which may end it otherwise", () => {
+    const time = fakeTime();
+    const ended: string[] = [];
+    const state = createToolState({ ...time, onSigningEnd: (_, reason) => void ended.push(reason) });
+    const release = vi.fn();
+    const op = state.signing.start(operation(release));
+    op.busy = true;
+    time.advance(SIGNING_TTL_MS + 1);
+    state.signing.end(op.id, "cancelled");
+    expect(state.signing.find(op.id)).toBe(op);
+    expect(release).not.toHaveBeenCalled();
+    expect(state.signing.settle(op.id)).toBe("expired");
+    expect(ended).toEqual(["expired"]);
+    expect(state.signing.find(op.id)).toBe("expired");
+
+    const signed = state.signing.start(operation());
+    signed.busy = true;
+    state.dispose();
+    expect(state.signing.settle(signed.id, "signed")).toBe("signed");
+    expect(ended).toEqual(["expired", "signed"]);
+    const living = state.signing.start(operation());
+    living.busy = true;
+    expect(state.signing.settle(living.id)).toBeUndefined();
+    expect(state.signing.find(living.id)).toBe(living);
   });
 
   it("dispose cancels the living operation and forgets the scans", () => {

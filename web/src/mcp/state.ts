@@ -38,7 +38,13 @@ export type NewSigningOperation = Omit<SigningOperation, "id" | "attempts" | "bu
 export interface SigningRegistry {
   start(operation: NewSigningOperation): SigningOperation;
   find(id: string): SigningOperation | "expired" | null;
+  /** While the operation's code is being verified, the end waits until `settle`. */
   end(id: string, reason: SigningEndReason, error?: unknown): void;
+  /**
+   * Verification is over: clears `busy`, then ends the operation with `reason` when given, else
+   * with an end that was asked for meanwhile. The reason it ended with, or undefined while it lives.
+   */
+  settle(id: string, reason?: SigningEndReason, error?: unknown): SigningEndReason | undefined;
   endAll(reason?: SigningEndReason): void;
   busy(): boolean;
   smsWait(): number;
@@ -89,7 +95,12 @@ export function createToolState(options: ToolStateOptions = {}): ToolState {
     return { ok: true };
   }
 
-  const living = new Map<string, { operation: SigningOperation; timer: unknown }>();
+  // An end asked for while the portal verifies a code waits for the verification: the lease must not
+  // be released under a running command, nor a signed operation be reported as expired.
+  const living = new Map<
+    string,
+    { operation: SigningOperation; timer: unknown; deferred?: { reason: SigningEndReason; error?: unknown } }
+  >();
   const expired = new Set<string>();
   let lastStart: number | undefined;
 
@@ -112,7 +123,7 @@ export function createToolState(options: ToolStateOptions = {}): ToolState {
     find(id) {
       const entry = living.get(id);
       if (entry) {
-        if (entry.operation.expiresAt <= now()) {
+        if (entry.operation.expiresAt <= now() && !entry.operation.busy) {
           signing.end(id, "expired");
           return "expired";
         }
@@ -123,6 +134,10 @@ export function createToolState(options: ToolStateOptions = {}): ToolState {
     end(id, reason, error) {
       const entry = living.get(id);
       if (!entry) return;
+      if (entry.operation.busy) {
+        entry.deferred ??= { reason, error };
+        return;
+      }
       living.delete(id);
       clearTimer(entry.timer);
       if (reason === "expired") expired.add(id);
@@ -132,6 +147,15 @@ export function createToolState(options: ToolStateOptions = {}): ToolState {
       } finally {
         onSigningEnd?.(entry.operation, reason);
       }
+    },
+    settle(id, reason, error) {
+      const entry = living.get(id);
+      if (!entry) return undefined;
+      entry.operation.busy = false;
+      const end = reason !== undefined ? { reason, error } : entry.deferred;
+      if (end === undefined) return undefined;
+      signing.end(id, end.reason, end.error);
+      return end.reason;
     },
     endAll(reason = "cancelled") {
       for (const id of [...living.keys()]) signing.end(id, reason);

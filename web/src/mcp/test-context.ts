@@ -66,3 +66,45 @@ export function testContext(
 }
 
 export type { Entity };
+
+/** A saved customer with every recipient text empty but those given. */
+export function testCustomer(fields: Partial<Customer>): Customer {
+  return {
+    id: "x",
+    title: "",
+    name: "",
+    surname: "",
+    taxIDOrTRID: "",
+    taxOffice: "",
+    fullAddress: "",
+    country: "",
+    city: "",
+    district: "",
+    ...fields,
+  };
+}
+
+/** A clock and one-shot timers that only move when the test says so, for `createToolState`. */
+export function fakeTime() {
+  let now = 1_000_000;
+  const timers = new Map<number, { at: number; fn: () => void }>();
+  let next = 1;
+  return {
+    now: () => now,
+    setTimer: (fn: () => void, ms: number) => {
+      timers.set(next, { at: now + ms, fn });
+      return next++;
+    },
+    clearTimer: (handle: unknown) => void timers.delete(handle as number),
+    advance(ms: number) {
+      now += ms;
+      for (const [id, timer] of [...timers]) {
+        if (timer.at <= now) {
+          timers.delete(id);
+          timer.fn();
+        }
+      }
+    },
+    pending: () => timers.size,
+  };
+}

@@ -1,23 +1,10 @@
 import { describe, expect, it } from "vitest";
-import type { Customer } from "../../records";
 import { TCMBRateError } from "../../rates/tcmb";
 import { runMcpTool } from "../mcp-tools";
-import { testContext } from "../test-context";
+import { testContext, testCustomer } from "../test-context";
 
 const signal = new AbortController().signal;
-const customer = (fields: Partial<Customer>): Customer => ({
-  id: "x",
-  title: "",
-  name: "",
-  surname: "",
-  taxIDOrTRID: "",
-  taxOffice: "",
-  fullAddress: "",
-  country: "",
-  city: "",
-  district: "",
-  ...fields,
-});
+const customer = testCustomer;
 
 describe("list_customers", () => {
   const customers = [

@@ -1,5 +1,7 @@
 // The menu-bar switch reads and changes one MCP setting; the MCP settings store provides both.
 import { useSyncExternalStore } from "react";
+import { getMcpSettings, subscribeMcpStore, updateMcpSettings } from "../../mcp/store";
+import { isDesktopApp } from "../../native";
 
 export interface MenuBarSetting {
   subscribe(listener: () => void): () => void;
@@ -8,8 +10,13 @@ export interface MenuBarSetting {
   set(showInMenuBar: boolean): void;
 }
 
-const unknownSetting: MenuBarSetting = { subscribe: () => () => {}, get: () => undefined, set: () => {} };
-let setting = unknownSetting;
+// The MCP settings store, which mirrors the setting to the native side.
+const mcpSetting: MenuBarSetting = {
+  subscribe: subscribeMcpStore,
+  get: () => (isDesktopApp() ? getMcpSettings().showInMenuBar : undefined),
+  set: (showInMenuBar) => updateMcpSettings({ showInMenuBar }),
+};
+let setting = mcpSetting;
 
 export function provideMenuBarSetting(next: MenuBarSetting): void {
   setting = next;
