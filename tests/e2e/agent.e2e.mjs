@@ -11,7 +11,7 @@ import { after, before, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { waitForFrame } from "./frame.mjs";
-import { pressIntoWindow, sleep, store, waitFor, windowOf } from "./journey.mjs";
+import { pressIntoWindow, sleep, store, waitFor, windowOf, step } from "./journey.mjs";
 import { lookup } from "./keyring.mjs";
 import { simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
 import { trayLabels, clickTrayItem } from "./tray.mjs";
@@ -64,16 +64,6 @@ function startKeyring(env) {
     });
     if (started.status !== 0) throw new Error(`gnome-keyring-daemon ${args[0]} failed: ${started.stderr}`);
   }
-}
-
-async function step(t, name, run) {
-  try {
-    await run();
-  } catch (error) {
-    error.message = `step "${name}": ${error.message}`;
-    throw error;
-  }
-  t.diagnostic(`done: ${name}`);
 }
 
 let sims;

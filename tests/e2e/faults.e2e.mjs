@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { waitForFrame } from "./frame.mjs";
-import { bodyText, clickButton, clickXpath, open, pressIntoWindow, screenMissing, store, typeInto, waitFor, waitForText } from "./journey.mjs";
+import { bodyText, clickButton, clickXpath, open, pressIntoWindow, screenMissing, store, typeInto, waitFor, waitForText, step } from "./journey.mjs";
 import { lookup } from "./keyring.mjs";
 import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
 import { processEnded } from "./webdriver.mjs";
@@ -33,16 +33,6 @@ after(async () => {
   rmSync(home, { recursive: true, force: true });
 });
 screenshotOnFailure(() => session);
-
-async function step(t, name, run) {
-  try {
-    await run();
-  } catch (error) {
-    error.message = `step "${name}": ${error.message}`;
-    throw error;
-  }
-  t.diagnostic(`done: ${name}`);
-}
 
 // The connection test's answer: the text of its result row once it is no longer testing.
 async function connectionTest(expected, timeoutMs = 20000) {

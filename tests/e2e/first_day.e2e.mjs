@@ -19,6 +19,7 @@ import {
   typeInto,
   waitFor,
   waitForText,
+  step,
 } from "./journey.mjs";
 import { lookup } from "./keyring.mjs";
 import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
@@ -47,17 +48,6 @@ after(async () => {
   rmSync(home, { recursive: true, force: true });
 });
 screenshotOnFailure(() => session);
-
-// A failure names the step it happened in.
-async function step(t, name, run) {
-  try {
-    await run();
-  } catch (error) {
-    error.message = `step "${name}": ${error.message}`;
-    throw error;
-  }
-  t.diagnostic(`done: ${name}`);
-}
 
 async function signedRowListed() {
   await open(session, "/faturalar");

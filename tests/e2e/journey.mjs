@@ -86,3 +86,14 @@ export function pressIntoWindow(session, keys) {
 export async function screenMissing(session) {
   return (await bodyText(session)).includes("Bu ekran henüz hazır değil");
 }
+
+// Runs one step of a journey; a failure names the step it happened in.
+export async function step(t, name, run) {
+  try {
+    await run();
+  } catch (error) {
+    error.message = `step "${name}": ${error.message}`;
+    throw error;
+  }
+  t.diagnostic(`done: ${name}`);
+}
