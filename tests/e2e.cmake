@@ -46,6 +46,12 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   korvane_e2e_simulator_test(e2e_frame_portal frame_portal.e2e.mjs LOCKS display-focus)
   korvane_e2e_simulator_test(e2e_settings settings.e2e.mjs TIMEOUT 300)
   korvane_e2e_simulator_test(e2e_mcp_records mcp-records.e2e.mjs TIMEOUT 300)
+  # The journeys: a user's first day from an empty home, and an agent's first session through
+  # korvane-mcp with Korvane not running. They press Ctrl+Q into the window.
+  korvane_e2e_simulator_test(e2e_first_day first_day.e2e.mjs TIMEOUT 480 LOCKS display-focus)
+  korvane_e2e_simulator_test(e2e_agent agent.e2e.mjs TIMEOUT 360 LOCKS display-focus)
+  # Faults of the portal and a web process killed mid-session; one step waits out a hung transfer.
+  korvane_e2e_simulator_test(e2e_faults faults.e2e.mjs TIMEOUT 420 LOCKS display-focus)
 
   # The window frame: routes, the native side's navigation, passwords and the keyring at quit and
   # start. It presses Ctrl+Q into the window.

@@ -29,10 +29,19 @@ function programName(session) {
   throw new Error("Korvane is not on the session's bus");
 }
 
+const layoutOf = (session, name) =>
+  gdbus(session, ["-d", name, "-o", MENU_PATH, "-m", "com.canonical.dbusmenu.GetLayout", "0", "int32 -1", "@as []"]);
+
+// Every label of the menu-bar menu, submenus included, in the menu's order.
+export function trayLabels(session) {
+  const layout = layoutOf(session, programName(session));
+  return [...layout.matchAll(/'label': <'((?:[^'\\]|\\.)*)'>/g)].map((match) => match[1]);
+}
+
 // Chooses the menu item with that label, as a click on it in the menu-bar menu does.
 export function clickTrayItem(session, label) {
   const name = programName(session);
-  const layout = gdbus(session, ["-d", name, "-o", MENU_PATH, "-m", "com.canonical.dbusmenu.GetLayout", "0", "int32 -1", "@as []"]);
+  const layout = layoutOf(session, name);
   const escaped = label.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
   const id = new RegExp(`\\((\\d+), \\{[^{}]*'label': <'${escaped}'>`).exec(layout)?.[1];
   if (!id) throw new Error(`no menu item "${label}" in ${layout}`);
