@@ -3,14 +3,11 @@
 // reach the user in the catalogue's words; then the web process dies mid-session, the page comes
 // back and nothing stored is lost.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { waitForFrame } from "./frame.mjs";
 import { bodyText, clickButton, clickXpath, open, pressIntoWindow, screenMissing, store, typeInto, waitFor, waitForText, step } from "./journey.mjs";
 import { lookup } from "./keyring.mjs";
-import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { simulatorRun, startSimulatorSession } from "./sim.mjs";
 import { processEnded } from "./webdriver.mjs";
 
 const USER = "33333301";
@@ -21,24 +18,15 @@ const LOCKED = "GİB’de açık bir oturumun var. Oturumu kapatıp tekrar dene.
 const UNREACHABLE = "GİB’e ulaşılamadı. İnternet bağlantını kontrol et ya da biraz sonra tekrar dene.";
 const WORKS = "GİB girişi çalışıyor.";
 
-let sims;
 let session;
-const home = mkdtempSync(join(tmpdir(), "korvane-e2e-faults-"));
-before(async () => {
-  sims = await startSimulators();
-});
-after(async () => {
-  await session?.deleteSession();
-  await sims?.close();
-  rmSync(home, { recursive: true, force: true });
-});
-screenshotOnFailure(() => session);
+const run = simulatorRun("faults", () => session);
+const home = run.home;
 
 // The connection test's answer: the text of its result row once it is no longer testing.
 async function connectionTest(expected, timeoutMs = 20000) {
-  const before = sims.portal.state.requests.length;
+  const before = run.sims.portal.state.requests.length;
   await clickButton(session, "Bağlantıyı test et");
-  await waitFor(() => sims.portal.state.requests.length > before, "the login at the portal");
+  await waitFor(() => run.sims.portal.state.requests.length > before, "the login at the portal");
   await waitForText(session, expected, timeoutMs);
 }
 
@@ -63,38 +51,38 @@ test("faults on the road: maintenance, a busy portal, no answer, a session open 
   });
 
   await step(t, "the portal in maintenance", async () => {
-    sims.portal.state.maintenance = true;
+    run.sims.portal.state.maintenance = true;
     try {
       await connectionTest(MAINTENANCE);
     } finally {
-      sims.portal.state.maintenance = false;
+      run.sims.portal.state.maintenance = false;
     }
-    assert.deepEqual(sims.portal.openSessions(USER), []);
+    assert.deepEqual(run.sims.portal.openSessions(USER), []);
   });
 
   await step(t, "the portal too busy to answer", async () => {
-    sims.portal.state.rateLimit = { max: 0, windowMs: 60_000 };
+    run.sims.portal.state.rateLimit = { max: 0, windowMs: 60_000 };
     try {
       await connectionTest(BUSY);
     } finally {
-      sims.portal.state.rateLimit = undefined;
+      run.sims.portal.state.rateLimit = undefined;
     }
-    assert.deepEqual(sims.portal.openSessions(USER), []);
+    assert.deepEqual(run.sims.portal.openSessions(USER), []);
   });
 
   await step(t, "a portal that never answers", async () => {
-    sims.portal.inject({ path: "login", cmd: "anologin", kind: "hang", times: 1 });
+    run.sims.portal.inject({ path: "login", cmd: "anologin", kind: "hang", times: 1 });
     // The transfer gives up after a minute without a byte.
     await connectionTest(UNREACHABLE, 120_000);
     assert.ok(!(await bodyText(session)).includes(WORKS));
   });
 
   await step(t, "a session left open in a browser locks the account until it is closed", async () => {
-    sims.portal.state.sessions.set("browser", { userid: USER, cookie: "browser", open: true });
+    run.sims.portal.state.sessions.set("browser", { userid: USER, cookie: "browser", open: true });
     await connectionTest(LOCKED);
     assert.ok(!(await bodyText(session)).includes(WORKS));
     await clickButton(session, "Oturumu kapat");
-    await waitFor(() => sims.portal.openSessions(USER).length === 0, "the open session closed");
+    await waitFor(() => run.sims.portal.openSessions(USER).length === 0, "the open session closed");
     await connectionTest(WORKS);
     // The first login offers the import; nothing to bring in here.
     await waitForText(session, "Eski faturalarından müşteri ve hizmetlerini al");
@@ -111,7 +99,7 @@ test("faults on the road: maintenance, a busy portal, no answer, a session open 
     t.diagnostic("not run: the faults while creating an invoice; this build has no invoice editor");
   } else {
     await step(t, "maintenance and a busy portal while creating an invoice give the same words and leave no draft", async () => {
-      const drafts = () => sims.portal.state.invoices.filter((invoice) => invoice.userid === USER).length;
+      const drafts = () => run.sims.portal.state.invoices.filter((invoice) => invoice.userid === USER).length;
       await open(session, "/musteriler");
       await clickButton(session, "Bu müşteriye fatura kes");
       await waitFor(
@@ -121,24 +109,24 @@ test("faults on the road: maintenance, a busy portal, no answer, a session open 
       await typeInto(session, 'main input[placeholder="Yazılım geliştirme hizmeti"]', "Danışmanlık");
       await typeInto(session, 'main input[placeholder="0,00"]', "1.000,00");
       const attempt = async (expected, timeoutMs) => {
-        const before = sims.portal.state.requests.length;
+        const before = run.sims.portal.state.requests.length;
         // The button's text goes on with its shortcut.
         await clickXpath(session, "//button[starts-with(normalize-space(.), 'Taslak oluştur')]", "Taslak oluştur");
-        await waitFor(() => sims.portal.state.requests.length > before, "a request to the portal");
+        await waitFor(() => run.sims.portal.state.requests.length > before, "a request to the portal");
         await waitForText(session, expected, timeoutMs);
         assert.equal(drafts(), 0, "a draft was made");
       };
-      sims.portal.state.maintenance = true;
+      run.sims.portal.state.maintenance = true;
       try {
         await attempt(MAINTENANCE);
       } finally {
-        sims.portal.state.maintenance = false;
+        run.sims.portal.state.maintenance = false;
       }
-      sims.portal.state.rateLimit = { max: 0, windowMs: 60_000 };
+      run.sims.portal.state.rateLimit = { max: 0, windowMs: 60_000 };
       try {
         await attempt(BUSY);
       } finally {
-        sims.portal.state.rateLimit = undefined;
+        run.sims.portal.state.rateLimit = undefined;
       }
       assert.equal(drafts(), 0);
     });
@@ -155,7 +143,7 @@ test("faults on the road: maintenance, a busy portal, no answer, a session open 
 
   await step(t, "the web process dies mid-session: the page loads again and ends the session the dead page held", async () => {
     await waitFor(() => JSON.parse(lookup(session, "vault") ?? "{}").gibSessions?.[USER], "the lingering session in the keyring");
-    assert.equal(sims.portal.openSessions(USER).length, 1, "the connection test's session lingers");
+    assert.equal(run.sims.portal.openSessions(USER).length, 1, "the connection test's session lingers");
     stored = await session.execute(`return localStorage.getItem("fatura-entities")`);
     const web = session.programProcesses().filter((p) => p.name.startsWith("WebKitWebProces"));
     assert.ok(web.length > 0, "no web process");
@@ -167,7 +155,7 @@ test("faults on the road: maintenance, a busy portal, no answer, a session open 
       () => session.programProcesses().some((p) => p.name.startsWith("WebKitWebProces") && !web.some((w) => w.pid === p.pid)),
       "a new web process",
     );
-    await waitFor(() => sims.portal.openSessions(USER).length === 0, "the dead page's session logged out", 30000);
+    await waitFor(() => run.sims.portal.openSessions(USER).length === 0, "the dead page's session logged out", 30000);
   });
 
   await step(t, "Ctrl+Q, and the next start has everything that was stored", async () => {

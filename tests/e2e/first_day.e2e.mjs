@@ -3,10 +3,9 @@
 // then Ctrl+Q and a second start that finds everything again and no portal session left open.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { waitForFrame } from "./frame.mjs";
 import {
   clickButton,
@@ -22,7 +21,7 @@ import {
   step,
 } from "./journey.mjs";
 import { lookup } from "./keyring.mjs";
-import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { simulatorRun, startSimulatorSession } from "./sim.mjs";
 import { processEnded } from "./webdriver.mjs";
 
 const USER = "33333301";
@@ -36,18 +35,9 @@ const vault = (session) => {
   return text === null ? null : JSON.parse(text);
 };
 
-let sims;
 let session;
-const home = mkdtempSync(join(tmpdir(), "korvane-e2e-first-day-"));
-before(async () => {
-  sims = await startSimulators();
-});
-after(async () => {
-  await session?.deleteSession();
-  await sims?.close();
-  rmSync(home, { recursive: true, force: true });
-});
-screenshotOnFailure(() => session);
+const run = simulatorRun("first-day", () => session);
+const home = run.home;
 
 async function signedRowListed() {
   await open(session, "/faturalar");
@@ -151,9 +141,9 @@ test("a user's first day: company, portal account, customer, service, invoice, q
         30000,
       );
       const cell = await session.waitForElement("[role=dialog] [data-slot=otp-input-cell]", 20000);
-      await waitFor(() => sims.portal.lastSmsCode(USER), "the SMS", 20000);
+      await waitFor(() => run.sims.portal.lastSmsCode(USER), "the SMS", 20000);
       await session.click(cell);
-      await session.command("POST", `/element/${cell}/value`, { text: sims.portal.lastSmsCode(USER) });
+      await session.command("POST", `/element/${cell}/value`, { text: run.sims.portal.lastSmsCode(USER) });
       await waitFor(async () => !(await session.execute("return document.querySelector('[role=dialog]') !== null")), "the dialog to close", 30000);
     });
 
@@ -211,7 +201,7 @@ test("a user's first day: company, portal account, customer, service, invoice, q
     const pid = session.browserPid();
     pressIntoWindow(session, "ctrl+q");
     assert.ok(await processEnded(pid, 10000), "Korvane still runs after Ctrl+Q");
-    assert.deepEqual(sims.portal.openSessions(USER), [], "a portal session was left open");
+    assert.deepEqual(run.sims.portal.openSessions(USER), [], "a portal session was left open");
     await session.deleteSession();
   });
 

@@ -1,13 +1,10 @@
 // A portal session that an earlier run left open (the program was killed while logged in) is
 // logged out when the program starts again, before anything else asks for the portal.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { waitFor, waitForFrame } from "./frame.mjs";
 import { lookup } from "./keyring.mjs";
-import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { simulatorRun, startSimulatorSession } from "./sim.mjs";
 
 const USER = "33333301";
 const storedSessions = (session) => {
@@ -15,18 +12,9 @@ const storedSessions = (session) => {
   return text === null ? {} : (JSON.parse(text).gibSessions ?? {});
 };
 
-let sims;
 let session;
-const home = mkdtempSync(join(tmpdir(), "korvane-e2e-leftover-"));
-before(async () => {
-  sims = await startSimulators();
-});
-after(async () => {
-  await session?.deleteSession();
-  await sims?.close();
-  rmSync(home, { recursive: true, force: true });
-});
-screenshotOnFailure(() => session);
+const run = simulatorRun("leftover", () => session);
+const home = run.home;
 
 test("a session left open by an earlier run is logged out at the next start", async () => {
   session = await startSimulatorSession({ keyring: true, home });
@@ -41,15 +29,15 @@ test("a session left open by an earlier run is logged out at the next start", as
   // Any portal work logs in: here the palette's "reissue last month".
   await session.click(await session.findElement("//button[contains(., 'Ara')]", "xpath"));
   await session.click(await session.waitForElement("[role=option][data-value^='Geçen ayın']"));
-  await waitFor(() => sims.portal.openSessions(USER).length === 1, "the login on the portal");
+  await waitFor(() => run.sims.portal.openSessions(USER).length === 1, "the login on the portal");
   await waitFor(() => storedSessions(session)[USER], "the session in the keyring");
 
   // The earlier run ends without its clean-up.
   process.kill(session.browserPid(), "SIGKILL");
   await session.deleteSession();
-  assert.equal(sims.portal.openSessions(USER).length, 1, "the killed run's session is still open on the portal");
+  assert.equal(run.sims.portal.openSessions(USER).length, 1, "the killed run's session is still open on the portal");
 
   session = await startSimulatorSession({ keyring: true, home });
-  await waitFor(() => sims.portal.openSessions(USER).length === 0, "the leftover session to be logged out");
+  await waitFor(() => run.sims.portal.openSessions(USER).length === 0, "the leftover session to be logged out");
   await waitFor(() => !storedSessions(session)[USER], "the session gone from the keyring");
 });

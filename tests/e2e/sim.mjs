@@ -2,9 +2,10 @@
 // `make test`) has its portal and central-bank origins on fixed loopback ports and trusts a test CA;
 // these helpers start the portal and bulletin simulators there over HTTPS, start that build through
 // WebDriver, and keep a screenshot of the window when a test fails.
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
-import { afterEach } from "node:test";
+import { after, afterEach, before } from "node:test";
 import { startPortalSimulator } from "../portal/simulator.mjs";
 import { startTcmbSimulator } from "../portal/tcmb.mjs";
 import { repoRoot, startSession } from "./webdriver.mjs";
@@ -122,6 +123,24 @@ export function screenshotOnFailure(session) {
     const file = await keepScreenshot(session(), t.name);
     t.diagnostic(file ? `screenshot: ${file}` : "no screenshot: the window was gone");
   });
+}
+
+// The frame of a test file that keeps one home across program starts: the simulators started
+// before its tests, a throw-away home, and at the end the session of session() ended, the
+// simulators closed and the home removed; a failed test keeps a screenshot. Returns { home, sims }
+// (sims is set once the before hook has run).
+export function simulatorRun(name, session, simulators) {
+  const run = { home: mkdtempSync(join(tmpdir(), `korvane-e2e-${name}-`)), sims: null };
+  before(async () => {
+    run.sims = await startSimulators(simulators);
+  });
+  after(async () => {
+    await session()?.deleteSession();
+    await run.sims?.close();
+    rmSync(run.home, { recursive: true, force: true });
+  });
+  screenshotOnFailure(session);
+  return run;
 }
 
 // Sends a request through the page's HTTP facility, as the web UI's portal client does, and
