@@ -15,7 +15,7 @@ import { pressIntoWindow, sleep, store, waitFor, windowOf, step } from "./journe
 import { lookup } from "./keyring.mjs";
 import { simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
 import { trayLabels, clickTrayItem } from "./tray.mjs";
-import { invokeFromPage, processEnded, repoRoot, startPrivateBus } from "./webdriver.mjs";
+import { invokeFromPage, processEnded, programEnv, repoRoot, startPrivateBus } from "./webdriver.mjs";
 import { createServer } from "node:net";
 
 const USER = "33333301";
@@ -130,18 +130,7 @@ test("an agent's first session: korvane-mcp starts Korvane hidden, and the agent
   const neverShown = () => assert.equal(windowOf(korvane), "", "Korvane showed a window");
 
   await step(t, "the agent client starts korvane-mcp; the bridge starts Korvane in the background", async () => {
-    const env = {
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: join(home, ".local/share"),
-      XDG_CONFIG_HOME: join(home, ".config"),
-      XDG_CACHE_HOME: join(home, ".cache"),
-      WEBKIT_DISABLE_DMABUF_RENDERER: "1",
-      NO_AT_BRIDGE: "1",
-      GDK_BACKEND: "x11",
-      WEBKIT_A11Y_BUS_ADDRESS: "unix:path=/nonexistent/korvane-e2e-a11y",
-      [MARKER]: marker,
-    };
+    const env = { ...programEnv(home), [MARKER]: marker };
     delete env.KORVANE_MCP_DIR;
     runtimeDir = mkdtempSync(join(tmpdir(), "korvane-e2e-run-"));
     env.XDG_RUNTIME_DIR = runtimeDir;

@@ -345,14 +345,10 @@ export class Session {
   }
 }
 
-// Starts a driver and a session on Korvane started with "--automation".
-// options: binary, args (extra arguments), env (added to the program's environment),
-// scriptTimeoutMs, home (an existing home directory to use and keep), keyring (true: an unlocked
-// gnome-keyring on the session's bus).
-export async function startSession(options = {}) {
-  if (!process.env.DISPLAY) throw new Error("no DISPLAY: run under scripts/test or xvfb-run");
-  const home = options.home ?? mkdtempSync(join(tmpdir(), "korvane-e2e-"));
-  const env = {
+// The environment the program runs in for a test: this process's, with the home and the XDG
+// folders inside `home` and the display settings of the test session.
+export function programEnv(home) {
+  return {
     ...process.env,
     HOME: home,
     XDG_DATA_HOME: join(home, ".local/share"),
@@ -364,8 +360,17 @@ export async function startSession(options = {}) {
     // The web process would otherwise start the accessibility registry on the private bus and,
     // on a busy machine, wait up to 25 s for it before the page loads.
     WEBKIT_A11Y_BUS_ADDRESS: "unix:path=/nonexistent/korvane-e2e-a11y",
-    ...options.env,
   };
+}
+
+// Starts a driver and a session on Korvane started with "--automation".
+// options: binary, args (extra arguments), env (added to the program's environment),
+// scriptTimeoutMs, home (an existing home directory to use and keep), keyring (true: an unlocked
+// gnome-keyring on the session's bus).
+export async function startSession(options = {}) {
+  if (!process.env.DISPLAY) throw new Error("no DISPLAY: run under scripts/test or xvfb-run");
+  const home = options.home ?? mkdtempSync(join(tmpdir(), "korvane-e2e-"));
+  const env = { ...programEnv(home), ...options.env };
   const marker = `${process.pid}-${Date.now()}-${Math.random().toString(36).slice(2)}`;
   env[MARKER] = marker;
   // The keyring's control socket is in the runtime directory: one of the session's own keeps it
