@@ -155,6 +155,7 @@ TEST(BridgeBinary, AnswersEveryKindOfLine) {
                 "[]\n"
                 "{\"jsonrpc\":\n"
                 "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":123}}\n");
+    bridge.send(std::string("{\"id\":10,\"method\":\"plain\"}\0junk\n", 32));
     bridge.send("{\"id\":9,\"method\":\"deep\",\"params\":" + std::string(200000, '[') + std::string(200000, ']') + "}\n");
     bridge.close_input();
     const std::string parse_error = R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
@@ -169,6 +170,7 @@ TEST(BridgeBinary, AnswersEveryKindOfLine) {
                   parse_error,
                   parse_error,
                   parse_error,  // nested too deep to handle
+                  parse_error,  // a NUL byte after the object
               }));
     EXPECT_EQ(bridge.exit_status(), 0);
     // Six requests, the notification and the client's answer reached the server; the cancellation did not.
