@@ -167,6 +167,7 @@ Delivery Bridge::deliver(const Headers& extra, const std::string& body, const st
     if (auto done = attempt(read)) return std::move(*done);
     if (read.enabled == false) return DeliveryError{mcp_off_text};
 
+    hand_over_input();  // starting and waiting for the main program take long
     {
         std::lock_guard lock(launch_mutex);
         auto now = std::chrono::steady_clock::now();

@@ -56,6 +56,13 @@ public:
 
     void stop() { stopped_ = true; }
 
+    int fd() const { return fd_; }
+    // True when a line was read from the input and waits here, unseen by a watch on the input.
+    bool holds_line() const {
+        if (stopped_) return false;
+        return pending_.find('\n', scanned_) != std::string::npos || (at_end_ && start_ < pending_.size());
+    }
+
 private:
     static std::string_view without_cr(std::string_view line) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -85,12 +92,12 @@ void serve(Bridge& bridge, Output& output, const Json& message) {
     }
 }
 
-// The threads take turns at reading: the thread that reads a request passes the reading on to an
-// idle thread (or a new one) and serves the request itself. The request so never waits for a
-// sleeping thread to wake up; the one that takes over wakes while the request is on its way, in
-// time to read the cancellations and the requests that follow. A thread whose request is answered
-// waits for its next turn instead of ending, since starting a thread costs more than most answers
-// take.
+// The threads take turns at reading. The thread that reads a request serves it, and keeps the
+// reading while nothing else arrives (an InputWatch sees to that); once a line follows, or the
+// request must wait for long, it passes the reading on to an idle thread, or a new one, which
+// reads the cancellations and the requests that follow. Requests one after the other so run on
+// one thread and never wait for another to wake up. A thread whose request is answered waits for
+// its next turn instead of ending, since starting a thread costs more than most answers take.
 class Crew {
 public:
     Crew(const std::shared_ptr<Bridge>& bridge, Output& output, int input)
@@ -128,9 +135,18 @@ private:
                 wake_.notify_all();
                 return;
             }
-            // With nobody to take the reading over, this thread serves the request and reads on.
-            reading = !pass_turn();
+            if (reader_.holds_line()) {
+                // With nobody to take the reading over, this thread serves the request and reads on.
+                reading = !pass_turn();
+                serve(*bridge_, output_, *request);
+                continue;
+            }
+            bool passed = false;
+            InputWatch watch{reader_.fd(), [this, &passed] { passed = pass_turn(); }};
+            watch_input(&watch);
             serve(*bridge_, output_, *request);
+            watch_input(nullptr);
+            reading = !passed;
         }
     }
 
