@@ -4,7 +4,7 @@
 // memory. Run on demand:
 //   node bench/bridge/ping.mjs build/bin/korvane-mcp [count per run] [runs]
 import { spawn } from "node:child_process";
-import { copyFileSync, chmodSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { copyFileSync, chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer, request } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -81,10 +81,9 @@ try {
   chmodSync(bridge, 0o755);
   const state = join(work, "mcp.json");
   writeFileSync(state, JSON.stringify({ token, port, settings: { enabled: true } }));
-  // The main program writes mcp.json once per start: the bridge sees a file written long ago.
-  const longAgo = new Date(Date.now() - 60_000);
-  utimesSync(state, longAgo, longAgo);
-  await new Promise((resolve) => setTimeout(resolve, 2100));  // its change time too
+  // The main program writes mcp.json once when its server starts, mostly long before an agent
+  // asks: the bridge keeps its reading only of a file that has not changed for 2 s.
+  await new Promise((resolve) => setTimeout(resolve, 2100));
 
   console.log(`ping, ${runs} runs of ${count} sequential requests each way, interleaved; medians per run`);
   const results = [];
