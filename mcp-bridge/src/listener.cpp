@@ -80,21 +80,32 @@ std::optional<std::string> read_table(const char* path) {
     return text.str();
 }
 
-// One dump of the listening TCP sockets of one address family over fd; false when it fails.
-bool dump_listeners(int fd, int family, std::vector<Listener>& into) {
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
+// A question to the kernel's TCP socket diagnostics.
+struct DiagRequest {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+};
+
+DiagRequest tcp_diag_request(int family, __u16 flags, __u32 states) {
+    DiagRequest message{};
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_flags = flags;
     message.request.sdiag_family = static_cast<__u8>(family);
     message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = 1U << TCP_LISTEN;
+    message.request.idiag_states = states;
+    return message;
+}
+
+bool ask_kernel(int fd, const DiagRequest& message) {
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) return false;
+    return ::sendto(fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) >= 0;
+}
+
+// One dump of the listening TCP sockets of one address family over fd; false when it fails.
+bool dump_listeners(int fd, int family, std::vector<Listener>& into) {
+    if (!ask_kernel(fd, tcp_diag_request(family, NLM_F_REQUEST | NLM_F_DUMP, 1U << TCP_LISTEN))) return false;
     alignas(nlmsghdr) char buffer[32768];
     for (;;) {
         ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
@@ -207,17 +218,9 @@ std::optional<std::vector<Listener>> proc_listeners() {
 std::optional<unsigned> kernel_loopback_owner(std::uint16_t port) {
     int fd = lookup_socket.get();
     if (fd < 0) return std::nullopt;
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, not a dump
+    // One socket looked up, not a dump, whatever its state.
+    DiagRequest message = tcp_diag_request(AF_INET, NLM_F_REQUEST, ~0U);
     message.header.nlmsg_seq = lookup_socket.next_sequence();
-    message.request.sdiag_family = AF_INET;
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = ~0U;
     // Looked up as the kernel does for a packet from 0.0.0.0:0 arriving on the loopback device for
     // 127.0.0.1:port: no connection has that peer, so the answer is the listener that takes it.
     message.request.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
@@ -225,9 +228,7 @@ std::optional<unsigned> kernel_loopback_owner(std::uint16_t port) {
     message.request.id.idiag_if = loopback_index;
     message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+    if (!ask_kernel(fd, message)) {
         lookup_socket.reset();
         return std::nullopt;
     }

@@ -135,8 +135,9 @@ private:
                 wake_.notify_all();
                 return;
             }
+            // With nobody to take the reading over, this thread serves the request and reads on.
             if (reader_.holds_line()) {
-                // With nobody to take the reading over, this thread serves the request and reads on.
+                // The next line is here already, where no watch on the input would see it.
                 reading = !pass_turn();
                 serve(*bridge_, output_, *request);
                 continue;
