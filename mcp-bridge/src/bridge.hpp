@@ -1,6 +1,6 @@
 #pragma once
 // The bridge between an agent client's stdio and the main program's MCP endpoint: one `Bridge`
-// per process, shared by the main thread and every worker thread.
+// per process, shared by all its threads.
 
 #include "http.hpp"
 #include "json_text.hpp"
@@ -45,7 +45,7 @@ struct StateStamp {
 };
 
 struct Flight {
-    int stream = -1;  // duplicate of the current attempt's socket, so the main thread can cut it
+    int stream = -1;  // duplicate of the current attempt's socket, so the reading thread can cut it
     bool cancelled = false;
 };
 
