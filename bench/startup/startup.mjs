@@ -169,8 +169,10 @@ async function normalStart() {
   const bus = await startPrivateBus(env);
   env.DBUS_SESSION_BUS_ADDRESS = bus.address;
   startKeyring(env);
+  // Through the same shell as the bare window, so that both window times carry its start.
+  const stamped = stampedStart(binary);
   const started = nowMs();
-  const child = spawn(binary, [], { env, stdio: "ignore" });
+  const child = spawn(stamped.wrapper, [], { env, stdio: "ignore" });
   try {
     const shownMs = await untilShown(child, started, "Korvane");
     await sleep(settleMs);
@@ -179,6 +181,7 @@ async function normalStart() {
     await stopProgram(child);
     await bus.stop();
     rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
+    rmSync(stamped.dir, { recursive: true, force: true });
   }
 }
 
