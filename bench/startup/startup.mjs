@@ -70,13 +70,16 @@ function descendantsOf(pid) {
   return childrenOf(pid).flatMap((child) => [child, ...descendantsOf(child)]);
 }
 
-// PSS in kB of one process (0 when it is gone).
-function pssKb(pid) {
+// PSS and private memory (USS) in kB of one process (0 when it is gone). PSS shares a library's
+// pages among every process that maps them, so it moves with whatever else runs on the machine;
+// the private part is the process's own.
+function rollupKb(pid) {
   try {
-    const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-    return match ? Number(match[1]) : 0;
+    const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(text)?.[1] ?? 0);
+    return { pss: field("Pss"), private: field("Private_Clean") + field("Private_Dirty") };
   } catch {
-    return 0;
+    return { pss: 0, private: 0 };
   }
 }
 
@@ -91,11 +94,15 @@ function comm(pid) {
 // The program and its WebKit processes (helpers such as the accessibility bus are not ours).
 function memory(pid, own = "Korvane") {
   const rows = [pid, ...descendantsOf(pid)]
-    .map((p) => ({ pid: p, name: comm(p), kb: pssKb(p) }))
+    .map((p) => {
+      const { pss, private: own } = rollupKb(p);
+      return { pid: p, name: comm(p), kb: pss, privateKb: own };
+    })
     .filter((row) => row.name === own || row.name.startsWith("WebKit"));
   return {
     rows,
     totalKb: rows.reduce((sum, row) => sum + row.kb, 0),
+    privateKb: rows.reduce((sum, row) => sum + row.privateKb, 0),
     ...(values.smaps ? { places: rows.map((row) => ({ name: row.name, places: pssPlaces(row.pid) })) } : {}),
   };
 }
@@ -328,6 +335,7 @@ function memoryRows(label, results, own) {
     console.log(`    ${name.padEnd(34)} ${summary(results.map((r) => kb(r) / 1024))}`);
   }
   console.log(`    ${"total".padEnd(34)} ${summary(results.map((r) => r.memory.totalKb / 1024))}`);
+  console.log(`    ${"total private (USS)".padEnd(34)} ${summary(results.map((r) => r.memory.privateKb / 1024))}`);
 }
 memoryRows("Korvane", normal, "Korvane");
 memoryRows("bare window", bare, "bench_bare_wind");
@@ -347,3 +355,4 @@ console.log("against the bare window (medians):");
 console.log(`  window shown                          ${ratio(median(normal.map((r) => r.shownMs)), median(bare.map((r) => r.shownMs)), 1.3)}`);
 console.log(`  list first paint vs bare list mark    ${ratio(listPaint, median(bare.map((r) => r.listMs)), 1.5)}`);
 console.log(`  PSS of all processes                 ${ratio(median(normal.map((r) => r.memory.totalKb)), median(bare.map((r) => r.memory.totalKb)), 1.2)}`);
+console.log(`  private memory (USS), for reference   ${(median(normal.map((r) => r.memory.privateKb)) / median(bare.map((r) => r.memory.privateKb))).toFixed(2)}×`);
