@@ -225,6 +225,7 @@ async function bareStart() {
     await stopProgram(child);
     await bus.stop();
     rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
+    rmSync(stamped.dir, { recursive: true, force: true });
   }
 }
 
