@@ -6,7 +6,7 @@ import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
-import { readPng } from "./png.mjs";
+import { decodePng } from "../e2e/png.mjs";
 
 const [host, gallery] = process.argv.slice(2);
 if (!host || !gallery) {
@@ -85,7 +85,7 @@ async function measureInk(url) {
     const snapshot = join(dir, "view.png");
     const result = await measure(url, snapshot);
     if (Array.isArray(result)) return result;
-    const image = readPng(await readFile(snapshot));
+    const image = decodePng(await readFile(snapshot));
     const problems = [...result.problems];
     const byName = new Map(result.samples.map((sample) => [sample.name, sample]));
     for (const sample of result.samples) {
