@@ -253,6 +253,11 @@ export class Session {
     await this.command("POST", `/element/${element}/click`, {});
   }
 
+  // The element's box in page pixels: {x, y, width, height}.
+  rect(element) {
+    return this.command("GET", `/element/${element}/rect`);
+  }
+
   text(element) {
     return this.command("GET", `/element/${element}/text`);
   }

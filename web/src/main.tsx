@@ -4,7 +4,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { isDesktopApp, listen } from "@korvane/framework";
 import { currentWindow } from "@korvane/framework/window";
-import { DRAG_REGION_ATTRIBUTE, initPalette, initTheme } from "@korvane/ui";
+import { DRAG_REGION_ATTRIBUTE, initPalette, initTextInk, initTheme } from "@korvane/ui";
 import { quitReady } from "./native";
 import { GibRunner } from "./portal/runner";
 import { getStore, registerCloseHandler } from "./store";
@@ -38,6 +38,7 @@ void startApp({
   applyLook: () => {
     initTheme();
     initPalette();
+    void initTextInk();
   },
   registerCloseHandler: () => registerCloseHandler(quitCleanup),
   listenAppQuit: () =>
