@@ -28,7 +28,6 @@ function startWindowDrags() {
   });
 }
 
-preloadFirstScreen();
 startWindowDrags();
 // A program started for WebDriver (a test start only) lets the end-to-end tests reach the live
 // store and the MCP settings, as a screen would.
@@ -49,6 +48,9 @@ void startApp({
   startNativeSync: () =>
     startNativeSync({ isDesktopApp, mcpSync: startMcpSync }, (path) => void appRouter.navigate({ to: path })),
   render: (problems) => {
+    // Fetched here rather than earlier: parsing it while the start-up steps wait for the native
+    // side slows every one of their calls, and the list renders only after the store has loaded.
+    preloadFirstScreen();
     const root = document.getElementById("root");
     if (!root) return;
     createRoot(root).render(

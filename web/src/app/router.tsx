@@ -23,7 +23,7 @@ function screen<P extends object = object>(folder: string, exportName: string, t
 }
 
 /**
- * Every start lands on the invoice list: fetching its module while the frame starts saves the
+ * Every start lands on the invoice list: fetching its module while the store loads saves the
  * round trip that its first render would otherwise wait for.
  */
 export function preloadFirstScreen(): void {

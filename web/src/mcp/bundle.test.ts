@@ -11,6 +11,8 @@ const built = existsSync(join(dist, "index.html"));
 // Text that only the schema library and the tool definitions carry.
 const ZOD_MARKER = "jitless";
 const TOOLS_MARKER = "The active company's saved customers in Korvane";
+// Text of the date field library that the custom range form and the editor use.
+const DATE_FIELD_MARKER = "Invalid granularity";
 // What each piece kept out of the start carries, and nothing at start does.
 const LATER_PIECES: readonly [piece: string, marker: string][] = [
   ["the schema library", ZOD_MARKER],
@@ -36,12 +38,17 @@ function staticClosure(entry: string): Set<string> {
   return seen;
 }
 
+function entryChunk(): string {
+  const html = readFileSync(join(dist, "index.html"), "utf8");
+  const entry = /<script[^>]+src="\/assets\/([^"]+\.js)"/u.exec(html)?.[1];
+  expect(entry).toBeDefined();
+  return entry!;
+}
+
 describe.skipIf(!built)("the start-up bundle", () => {
   it("holds none of the pieces loaded on first use", () => {
-    const html = readFileSync(join(dist, "index.html"), "utf8");
-    const entry = /<script[^>]+src="\/assets\/([^"]+\.js)"/u.exec(html)?.[1];
-    expect(entry).toBeDefined();
-    const startup = staticClosure(entry!);
+    const entry = entryChunk();
+    const startup = staticClosure(entry);
     for (const file of startup) {
       const text = readFileSync(join(dist, "assets", file), "utf8");
       for (const [piece, marker] of LATER_PIECES) expect(text.includes(marker), `${file} holds ${piece}`).toBe(false);
@@ -49,7 +56,21 @@ describe.skipIf(!built)("the start-up bundle", () => {
     const lazy = readdirSync(join(dist, "assets")).filter((file) => file.endsWith(".js") && !startup.has(file));
     const toolChunks = lazy.filter((file) => readFileSync(join(dist, "assets", file), "utf8").includes(TOOLS_MARKER));
     // Once the bridge is in the page, its tools live in a chunk of their own.
-    if (readFileSync(join(dist, "assets", entry!), "utf8").includes("mcp:call") || toolChunks.length > 0)
+    if (readFileSync(join(dist, "assets", entry), "utf8").includes("mcp:call") || toolChunks.length > 0)
       expect(toolChunks.length).toBeGreaterThan(0);
+  });
+
+  // The first screen is the invoice list: its period button shows a label, and the date fields of
+  // the custom range form come only when the period menu first opens.
+  it("fetches the first screen without the date fields", () => {
+    const assets = readdirSync(join(dist, "assets")).filter((file) => file.endsWith(".js"));
+    const list = assets.filter((file) =>
+      readFileSync(join(dist, "assets", file), "utf8").includes("korvane:invoice-list-painted"),
+    );
+    expect(list).toHaveLength(1);
+    const firstScreen = new Set([...staticClosure(entryChunk()), ...staticClosure(list[0]!)]);
+    for (const file of firstScreen)
+      expect(readFileSync(join(dist, "assets", file), "utf8").includes(DATE_FIELD_MARKER), `${file} holds the date fields`).toBe(false);
+    expect(assets.some((file) => readFileSync(join(dist, "assets", file), "utf8").includes(DATE_FIELD_MARKER))).toBe(true);
   });
 });

@@ -1,6 +1,7 @@
 import { CalendarDate } from "@korvane/ui";
 import { describe, expect, it } from "vitest";
-import { checkCustomRange, periodLabel } from "./period-picker";
+import { checkCustomRange } from "./custom-range";
+import { periodLabel } from "./period-picker";
 
 const day = (year: number, month: number, date: number) => new CalendarDate(year, month, date);
 

@@ -1,9 +1,6 @@
 // The period of the invoice list: a menu of presets on the key T, and a form for a range of one's own.
 import {
   Button,
-  CalendarDate,
-  DATE_INPUT_HINT,
-  DateInput,
   DropdownMenu,
   DropdownMenuContent,
   DropdownMenuRadioGroup,
@@ -13,10 +10,6 @@ import {
   Kbd,
   Popover,
   PopoverContent,
-  PopoverDescription,
-  PopoverHeader,
-  PopoverTitle,
-  RangeCalendar,
   Select,
   SelectContent,
   SelectItem,
@@ -25,14 +18,10 @@ import {
   Tooltip,
   TooltipContent,
   TooltipTrigger,
-  formatCalendarDate,
-  parseCalendarDate,
-  parseTurkishDate,
 } from "@korvane/ui";
-import { spacingTokens, typographyTokens } from "@korvane/ui/tokens.stylex.ts";
 import * as stylex from "@stylexjs/stylex";
 import { CalendarDays } from "lucide-react";
-import { useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState } from "react";
 import { parsePortalDate } from "../../invoice/dates";
 import {
   PERIOD_PRESETS,
@@ -44,15 +33,21 @@ import {
 } from "../../invoice/invoice-list";
 import type { InvoiceDateRange } from "../../records";
 
-export const MAX_RANGE_DAYS = 366;
 const CUSTOM = "ozel";
 
+type CustomRangeModule = typeof import("./custom-range");
+let customRangeModule: Promise<CustomRangeModule> | undefined;
+
+/** The custom range form's module, fetched once; a failed fetch is tried again next time. */
+function loadCustomRange(): Promise<CustomRangeModule> {
+  customRangeModule ??= import("./custom-range").catch((error: unknown) => {
+    customRangeModule = undefined;
+    throw error;
+  });
+  return customRangeModule;
+}
+
 const styles = stylex.create({
-  form: { display: "grid", gap: spacingTokens.space3, width: "20rem" },
-  field: { display: "grid", gap: spacingTokens.space1 },
-  label: { fontSize: typographyTokens.textSm, fontWeight: typographyTokens.weightMedium },
-  error: { fontSize: typographyTokens.textXs, color: "var(--destructive)", margin: 0 },
-  buttons: { display: "flex", justifyContent: "flex-end", gap: spacingTokens.space2 },
   status: { width: "auto", flexGrow: 0, flexShrink: 0 },
 });
 
@@ -95,20 +90,37 @@ export function PeriodPicker({ value, onChange }: PeriodPickerProps) {
   const [shownOn] = useState(() => new Date());
   const [menuOpen, setMenuOpen] = useState(false);
   const [customOpen, setCustomOpen] = useState(false);
+  const [customRange, setCustomRange] = useState<CustomRangeModule | null>(null);
   const customPending = useRef(false);
   const anchor = useRef<HTMLButtonElement | null>(null);
   const label = periodLabel(value, shownOn);
   const selected = matchPeriodPreset(value, shownOn) ?? CUSTOM;
 
+  // The form's module is fetched while the menu is open, so that it is there when "Özel" is chosen.
+  const openMenu = (open: boolean) => {
+    setMenuOpen(open);
+    if (open) void loadCustomRange().catch(() => {});
+  };
+
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key.toLocaleLowerCase("tr-TR") !== "t" || !isScreenKey(event)) return;
       event.preventDefault();
-      setMenuOpen(true);
+      openMenu(true);
     };
     document.addEventListener("keydown", onKeyDown);
     return () => document.removeEventListener("keydown", onKeyDown);
   }, []);
+
+  const openCustom = () => {
+    loadCustomRange().then(
+      (module) => {
+        setCustomRange(() => module);
+        setCustomOpen(true);
+      },
+      (error: unknown) => console.error("Özel tarih aralığı formu yüklenemedi:", error),
+    );
+  };
 
   const choose = (next: string) => {
     if (next === CUSTOM) {
@@ -122,11 +134,11 @@ export function PeriodPicker({ value, onChange }: PeriodPickerProps) {
     <>
       <DropdownMenu
         open={menuOpen}
-        onOpenChange={setMenuOpen}
+        onOpenChange={openMenu}
         onOpenChangeComplete={(open) => {
           if (open || !customPending.current) return;
           customPending.current = false;
-          setCustomOpen(true);
+          openCustom();
         }}
       >
         <Tooltip>
@@ -165,160 +177,21 @@ export function PeriodPicker({ value, onChange }: PeriodPickerProps) {
           </DropdownMenuRadioGroup>
         </DropdownMenuContent>
       </DropdownMenu>
-      <Popover open={customOpen} onOpenChange={setCustomOpen}>
-        <PopoverContent anchor={anchor} align="start">
-          <CustomRangeForm
-            initial={value}
-            onApply={(range) => {
-              onChange(range);
-              setCustomOpen(false);
-            }}
-            onCancel={() => setCustomOpen(false)}
-          />
-        </PopoverContent>
-      </Popover>
+      {customRange && (
+        <Popover open={customOpen} onOpenChange={setCustomOpen}>
+          <PopoverContent anchor={anchor} align="start">
+            <customRange.CustomRangeForm
+              initial={value}
+              onApply={(range) => {
+                onChange(range);
+                setCustomOpen(false);
+              }}
+              onCancel={() => setCustomOpen(false)}
+            />
+          </PopoverContent>
+        </Popover>
+      )}
     </>
-  );
-}
-
-function todayDate(): CalendarDate {
-  const now = new Date();
-  return new CalendarDate(now.getFullYear(), now.getMonth() + 1, now.getDate());
-}
-
-/** Days from start to end, both included. */
-export function rangeDays(start: CalendarDate, end: CalendarDate): number {
-  return end.compare(start) + 1;
-}
-
-export interface RangeProblems {
-  start?: string;
-  end?: string;
-}
-
-export function checkCustomRange(start: CalendarDate | null, end: CalendarDate | null): RangeProblems {
-  const problems: RangeProblems = {};
-  if (!start) problems.start = "Başlangıç tarihini gir.";
-  if (!end) problems.end = "Bitiş tarihini gir.";
-  if (start && end) {
-    const days = rangeDays(start, end);
-    if (days < 1) problems.end = "Bitiş tarihi başlangıçtan önce olamaz.";
-    else if (days > MAX_RANGE_DAYS) problems.end = "En fazla bir yıllık aralık seçebilirsin.";
-  }
-  return problems;
-}
-
-const readPast = (text: string, today: CalendarDate) => parseTurkishDate(text, today, "past");
-
-interface RangeDateFieldProps {
-  id: string;
-  label: string;
-  value: CalendarDate | null;
-  onChange: (date: CalendarDate | null) => void;
-  minValue?: CalendarDate | null;
-  today: CalendarDate;
-  problem: string | undefined;
-}
-
-// One end of the range: typed dates and phrases read towards the past, never after today.
-function RangeDateField({ id, label, value, onChange, minValue, today, problem }: RangeDateFieldProps) {
-  return (
-    <div {...stylex.props(styles.field)}>
-      <span id={`${id}-label`} {...stylex.props(styles.label)}>
-        {label}
-      </span>
-      <div id={id}>
-        <DateInput
-          value={value}
-          onChange={onChange}
-          minValue={minValue ?? null}
-          maxValue={today}
-          parseText={readPast}
-          textHint={DATE_INPUT_HINT}
-          invalid={problem !== undefined}
-          aria-labelledby={`${id}-label`}
-        />
-      </div>
-      {problem && <p {...stylex.props(styles.error)}>{problem}</p>}
-    </div>
-  );
-}
-
-export interface CustomRangeFormProps {
-  initial: InvoiceDateRange;
-  onApply: (range: InvoiceDateRange) => void;
-  onCancel: () => void;
-}
-
-export function CustomRangeForm({ initial, onApply, onCancel }: CustomRangeFormProps) {
-  const [today] = useState(todayDate);
-  const [start, setStart] = useState<CalendarDate | null>(() => parseCalendarDate(initial.start));
-  const [end, setEnd] = useState<CalendarDate | null>(() => parseCalendarDate(initial.end));
-  const [focused, setFocused] = useState<CalendarDate>(() => end ?? today);
-  const [problems, setProblems] = useState<RangeProblems>({});
-  const form = useRef<HTMLFormElement | null>(null);
-  const startId = useId();
-  const endId = useId();
-
-  const enter = (which: "start" | "end", date: CalendarDate | null) => {
-    (which === "start" ? setStart : setEnd)(date);
-    if (date) setFocused(date);
-    setProblems({});
-  };
-
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    const found = checkCustomRange(start, end);
-    setProblems(found);
-    if (found.start || found.end) {
-      const field = found.start ? startId : endId;
-      form.current?.querySelector<HTMLElement>(`#${CSS.escape(field)} [data-slot="date-segment"][tabindex]`)?.focus();
-      return;
-    }
-    onApply({ start: formatCalendarDate(start!), end: formatCalendarDate(end!) });
-  };
-
-  return (
-    <form ref={form} onSubmit={submit} noValidate {...stylex.props(styles.form)}>
-      <PopoverHeader>
-        <PopoverTitle>Özel tarih aralığı</PopoverTitle>
-        <PopoverDescription>Bu iki tarih arasındaki faturalar listelenir, iki gün de dahil.</PopoverDescription>
-      </PopoverHeader>
-      <RangeDateField
-        id={startId}
-        label="Başlangıç"
-        value={start}
-        onChange={(date) => enter("start", date)}
-        today={today}
-        problem={problems.start}
-      />
-      <RangeDateField
-        id={endId}
-        label="Bitiş"
-        value={end}
-        onChange={(date) => enter("end", date)}
-        minValue={start}
-        today={today}
-        problem={problems.end}
-      />
-      <RangeCalendar
-        value={start && end && start.compare(end) <= 0 ? { start, end } : null}
-        onChange={(range) => {
-          setStart(range.start);
-          setEnd(range.end);
-          setProblems({});
-        }}
-        focusedValue={focused}
-        onFocusChange={setFocused}
-        maxValue={today}
-      />
-      <div {...stylex.props(styles.buttons)}>
-        <Button variant="outline" onClick={onCancel}>
-          Vazgeç
-        </Button>
-        <Button type="submit">Uygula</Button>
-      </div>
-    </form>
   );
 }
 
