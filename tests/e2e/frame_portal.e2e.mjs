@@ -30,7 +30,7 @@ test("a session left open by an earlier run is logged out at the next start", as
   await session.click(await session.findElement("//button[contains(., 'Ara')]", "xpath"));
   await session.click(await session.waitForElement("[role=option][data-value^='Geçen ayın']"));
   await waitFor(() => run.sims.portal.openSessions(USER).length === 1, "the login on the portal");
-  await waitFor(() => storedSessions(session)[USER], "the session in the keyring");
+  const leftover = await waitFor(() => storedSessions(session)[USER], "the session in the keyring");
 
   // The earlier run ends without its clean-up.
   process.kill(session.browserPid(), "SIGKILL");
@@ -38,6 +38,8 @@ test("a session left open by an earlier run is logged out at the next start", as
   assert.equal(run.sims.portal.openSessions(USER).length, 1, "the killed run's session is still open on the portal");
 
   session = await startSimulatorSession({ keyring: true, home });
-  await waitFor(() => run.sims.portal.openSessions(USER).length === 0, "the leftover session to be logged out");
-  await waitFor(() => !storedSessions(session)[USER], "the session gone from the keyring");
+  // The invoice list may log in afresh as soon as the leftover is gone, so the checks follow the
+  // leftover session itself rather than whatever the account holds at the moment.
+  await waitFor(() => run.sims.portal.state.sessions.get(leftover.token)?.open === false, "the leftover session to be logged out");
+  await waitFor(() => storedSessions(session)[USER]?.token !== leftover.token, "the leftover session gone from the keyring");
 });
