@@ -8,6 +8,7 @@ import { DRAG_REGION_ATTRIBUTE, initPalette, initTextInk, initTheme } from "@kor
 import { quitReady } from "./native";
 import { GibRunner } from "./portal/runner";
 import { getStore, registerCloseHandler } from "./store";
+import { hydrateOnce } from "./store/hydrate";
 import { quitCleanup } from "./app/app-quit";
 import { listenAppQuit } from "./app/quit";
 import { startNativeSync } from "./app/native-sync";
@@ -45,6 +46,7 @@ void startApp({
     listenAppQuit({ isDesktopApp, listen: (event, handler) => listen(event, handler), cleanup: quitCleanup, quitReady }),
   endLeftovers: () => GibRunner.endLeftovers(),
   storage: () => globalThis.localStorage,
+  prepareRender: () => void hydrateOnce(),
   startNativeSync: () =>
     startNativeSync({ isDesktopApp, mcpSync: startMcpSync }, (path) => void appRouter.navigate({ to: path })),
   render: (problems) => {

@@ -12,6 +12,7 @@ function steps(overrides: Partial<StartupSteps> = {}) {
     listenAppQuit: async () => void log.push("quit listener"),
     endLeftovers: async () => void log.push("leftovers"),
     storage: () => localStorage,
+    prepareRender: () => void log.push("prepare render"),
     startNativeSync: async () => void log.push("native sync"),
     render: (problems) => {
       log.push("render");
@@ -28,7 +29,7 @@ describe("start-up", () => {
   it("runs its steps in order, renders last, and drops the old rate key", async () => {
     const { all, log, rendered } = steps();
     await startApp(all);
-    expect(log).toEqual(["look", "close handler", "quit listener", "leftovers", "native sync", "render"]);
+    expect(log).toEqual(["look", "close handler", "quit listener", "leftovers", "prepare render", "native sync", "render"]);
     expect(rendered).toEqual([[]]);
     expect(localStorage.getItem(RATE_DAY_STORAGE_KEY)).toBeNull();
   });
@@ -45,10 +46,13 @@ describe("start-up", () => {
     expect(rendered[0]!.map((p) => [p.step, (p.error as Error).message])).toEqual([[step, message]]);
   });
 
-  it("is not held up by the leftover logout, a throwing look or a storage that refuses", async () => {
+  it("is not held up by the leftover logout, a throwing look or preparation, or a storage that refuses", async () => {
     const { all, rendered } = steps({
       applyLook: () => {
         throw new Error("no storage");
+      },
+      prepareRender: () => {
+        throw new Error("no vault");
       },
       endLeftovers: () => new Promise(() => {}),
       storage: () => {

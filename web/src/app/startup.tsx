@@ -14,6 +14,11 @@ export interface StartupSteps {
   /** Logs out in the background whatever portal session an earlier run left open. */
   endLeftovers(): Promise<unknown>;
   storage(): Storage | undefined;
+  /**
+   * Work the first render needs and no earlier step: started, not awaited, before the native
+   * sync, so that the render does not wait for it afterwards.
+   */
+  prepareRender?(): void;
   startNativeSync(): Promise<unknown>;
   render(problems: StartupProblem[]): void;
 }
@@ -51,6 +56,11 @@ export async function startApp(steps: StartupSteps): Promise<void> {
     steps.storage()?.removeItem(RATE_DAY_STORAGE_KEY);
   } catch {
     // An older version's key; a storage that refuses is no reason to stop.
+  }
+  try {
+    steps.prepareRender?.();
+  } catch {
+    // The render does the same work itself.
   }
   await attempt(STARTUP_STEP_NAMES.native, steps.startNativeSync);
   steps.render(problems);

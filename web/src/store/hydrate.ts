@@ -59,9 +59,15 @@ export async function hydrateStore(
 }
 
 let startup: Promise<HydrationResult> | undefined;
+let finished: HydrationResult | undefined;
 
 /** The hydration of this page load; later calls share the first. */
 export function hydrateOnce(): Promise<HydrationResult> {
-  startup ??= hydrateStore();
+  startup ??= hydrateStore().then((result) => (finished = result));
   return startup;
+}
+
+/** The result of this page load's hydration once it has finished (it never rejects), else null. */
+export function finishedHydration(): HydrationResult | null {
+  return finished ?? null;
 }

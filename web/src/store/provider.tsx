@@ -3,7 +3,7 @@
 import { toast } from "@korvane/ui/toaster.tsx";
 import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
 import { publishStore } from "./access.ts";
-import { hydrateOnce } from "./hydrate.ts";
+import { finishedHydration, hydrateOnce } from "./hydrate.ts";
 import { createStoreState, type StoreStateOptions } from "./store-state.ts";
 import type { StoreApi } from "./types.ts";
 
@@ -32,11 +32,15 @@ export function StoreStateProvider({
   return <StoreContext value={store}>{children}</StoreContext>;
 }
 
-/** Renders nothing until the start-up hydration of this page load has finished. */
+/**
+ * Renders nothing until the start-up hydration of this page load has finished; when the start-up
+ * began it early enough, the first render already has it.
+ */
 export function StoreProvider({ children }: { children?: ReactNode }) {
-  const [startup, setStartup] = useState<Awaited<ReturnType<typeof hydrateOnce>> | null>(null);
+  const [startup, setStartup] = useState(finishedHydration);
 
   useEffect(() => {
+    if (startup) return;
     let mounted = true;
     void hydrateOnce().then((result) => {
       if (mounted) setStartup(result);
