@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -71,9 +72,28 @@ public:
         if (stdin_ >= 0) ::close(stdin_);
         stdin_ = -1;
     }
+    // The next line written, without its line break; nothing when none came within the timeout.
+    std::optional<std::string> next_line(std::chrono::milliseconds timeout) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (auto end = unread_.find('\n'); end != std::string::npos) {
+                std::string line = unread_.substr(0, end);
+                unread_.erase(0, end + 1);
+                return line;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready{stdout_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            char buffer[4096];
+            ssize_t got = ::read(stdout_, buffer, sizeof buffer);
+            if (got <= 0) return std::nullopt;
+            unread_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
     // Everything written until the bridge closes its output; fails the test after the timeout.
     std::vector<std::string> lines(std::chrono::milliseconds timeout = 10s) {
-        std::string text;
+        std::string text = std::move(unread_);
+        unread_.clear();
         auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -103,6 +123,7 @@ private:
     pid_t pid_ = -1;
     int stdin_ = -1;
     int stdout_ = -1;
+    std::string unread_;  // read by next_line past the line it gave
 };
 
 std::vector<std::string> sorted(std::vector<std::string> lines) {
@@ -155,6 +176,7 @@ TEST(BridgeBinary, AnswersEveryKindOfLine) {
                 "[]\n"
                 "{\"jsonrpc\":\n"
                 "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":123}}\n");
+    bridge.send(std::string("{\"id\":10,\"method\":\"plain\"}\0junk\n", 32));
     bridge.send("{\"id\":9,\"method\":\"deep\",\"params\":" + std::string(200000, '[') + std::string(200000, ']') + "}\n");
     bridge.close_input();
     const std::string parse_error = R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
@@ -169,6 +191,7 @@ TEST(BridgeBinary, AnswersEveryKindOfLine) {
                   parse_error,
                   parse_error,
                   parse_error,  // nested too deep to handle
+                  parse_error,  // a NUL byte after the object
               }));
     EXPECT_EQ(bridge.exit_status(), 0);
     // Six requests, the notification and the client's answer reached the server; the cancellation did not.
@@ -215,6 +238,22 @@ TEST(BridgeBinary, AReusedWorkerLeavesRequestsIndependent) {
     bridge.send("{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":2}}\n");
     bridge.close_input();
     EXPECT_EQ(bridge.lines(10s), (std::vector<std::string>{R"({"id":1,"result":"quick"})", R"({"id":3,"result":"quick"})"}));
+    EXPECT_EQ(bridge.exit_status(), 0);
+}
+
+// The thread that reads a request serves it and reads on only while nothing else came: a line that
+// arrived together with a slow request is served at once.
+TEST(BridgeBinary, ALineThatCameWithASlowRequestIsNotHeldBack) {
+    TempDir dir;
+    FakeServer server(slow_or_quick);
+    bridge_test::write_file(dir.path / "mcp.json", bridge_test::state_json(std::to_string(server.port())));
+
+    BridgeProcess bridge(install_bridge(dir.path), dir.path);
+    bridge.send("{\"id\":1,\"method\":\"slow\"}\n{\"id\":2,\"method\":\"quick\"}\n");
+    EXPECT_EQ(bridge.next_line(10s), R"({"id":2,"result":"quick"})");
+    bridge.send("{\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":1}}\n");
+    bridge.close_input();
+    EXPECT_EQ(bridge.lines(10s), std::vector<std::string>{});
     EXPECT_EQ(bridge.exit_status(), 0);
 }
 
@@ -271,6 +310,21 @@ TEST(BridgeLaunch, StartsTheMainProgramOnceForRequestsArrivingTogether) {
     EXPECT_EQ(sorted(bridge.lines()), (std::vector<std::string>{R"({"id":1,"result":{}})", R"({"id":2,"result":{}})"}));
     EXPECT_EQ(bridge.exit_status(), 0);
     EXPECT_EQ(bridge_test::read_file(install.path / "starts.log"), detached_start);
+}
+
+// While a request waits up to 15 s for the started main program, the input is still read: its
+// cancellation ends it without a line.
+TEST(BridgeLaunch, ACancellationEndsTheWaitForTheStart) {
+    TempDir install, state;
+    install_stub_korvane(install.path);
+    bridge_test::write_file(state.path / "mcp.json", bridge_test::state_json("null"));
+    BridgeProcess bridge(install_bridge(install.path), state.path);
+    bridge.send("{\"id\":1,\"method\":\"ping\"}\n");
+    ASSERT_TRUE(wait_for([&] { return fs::exists(install.path / "starts.log"); }));
+    bridge.send("{\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":1}}\n");
+    bridge.close_input();
+    EXPECT_EQ(bridge.lines(5s), std::vector<std::string>{});  // well before the 15 s are over
+    EXPECT_EQ(bridge.exit_status(), 0);
 }
 
 TEST(BridgeLaunch, OutsideAnInstallDirectoryNothingStarts) {

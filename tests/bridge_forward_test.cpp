@@ -107,6 +107,8 @@ TEST(BridgeForward, ShapesReplies) {
          R"({"error":{"code":-32603,"message":"Korvane beklenmeyen bir yanıt verdi (HTTP 500)."},"id":3,"jsonrpc":"2.0"})"},
         {"JSON without result or error", bridge_test::http_answer(200, R"({"jsonrpc":"2.0"})"), 3,
          R"({"error":{"code":-32603,"message":"Korvane beklenmeyen bir yanıt verdi (HTTP 200)."},"id":3,"jsonrpc":"2.0"})"},
+        {"JSON followed by a NUL byte", bridge_test::http_answer(200, std::string("{\"result\":{}}\0x", 15)), 3,
+         R"({"error":{"code":-32603,"message":"Korvane beklenmeyen bir yanıt verdi (HTTP 200)."},"id":3,"jsonrpc":"2.0"})"},
         {"array", bridge_test::http_answer(202, "[]"), nullptr,
          R"({"error":{"code":-32603,"message":"Korvane beklenmeyen bir yanıt verdi (HTTP 202)."},"id":null,"jsonrpc":"2.0"})"},
         {"connection closed without answer", "", 3,

@@ -145,3 +145,33 @@ TEST(BridgeHttp, TellsNotConnectedFromLost) {
 }
 
 }  // namespace
+
+// The thread that read the request keeps reading its input unless the exchange must wait: a
+// request too large for the socket's buffer hands the input over before its send waits, and
+// still arrives whole.
+TEST(BridgeHttp, HandsTheInputOverOnlyWhenASendMustWait) {
+    struct Case {
+        const char* name;
+        std::size_t body_size;
+        int hand_overs;
+    };
+    const Case cases[] = {{"small request", 100, 0}, {"request larger than any socket buffer", 32u << 20, 1}};
+    bridge_test::FakeServer server([](const bridge_test::Request& request) {
+        return bridge_test::Answer{bridge_test::http_answer(200, std::to_string(request.body.size()))};
+    });
+    int quiet_input[2];
+    ASSERT_EQ(::pipe(quiet_input), 0);  // nothing is ever written to it
+    for (const auto& c : cases) {
+        int hand_overs = 0;
+        bridge::InputWatch watch{quiet_input[0], [&hand_overs] { ++hand_overs; }};
+        bridge::watch_input(&watch);
+        auto outcome = bridge::exchange({server.port(), "t"}, {}, std::string(c.body_size, 'x'), {});
+        bridge::watch_input(nullptr);
+        auto* reply = std::get_if<bridge::Reply>(&outcome);
+        ASSERT_TRUE(reply) << c.name;
+        EXPECT_EQ(reply->body, std::to_string(c.body_size)) << c.name;
+        EXPECT_EQ(hand_overs, c.hand_overs) << c.name;
+    }
+    ::close(quiet_input[0]);
+    ::close(quiet_input[1]);
+}

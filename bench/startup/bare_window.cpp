@@ -1,7 +1,7 @@
 // bare_window PAGE
 // The start-up floor: one GTK window, one WebKit web view, a small local page, nothing else. The
-// page reports its first contentful paint through a script message; it is printed as
-// "paint <ms since the Unix epoch>" on standard output.
+// page reports its first contentful paint and its list mark through script messages, each printed
+// as it came ("paint <ms since the Unix epoch>", "list <ms>") on a line of standard output.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -9,9 +9,9 @@
 
 namespace {
 
-void on_paint(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
     char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-    std::printf("paint %s\n", text);
+    std::printf("%s\n", text);
     std::fflush(stdout);
     g_free(text);
 }
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
     gtk_window_set_title(GTK_WINDOW(window), "bare");
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    g_signal_connect(manager, "script-message-received::bench", G_CALLBACK(on_paint), nullptr);
+    g_signal_connect(manager, "script-message-received::bench", G_CALLBACK(on_report), nullptr);
     webkit_user_content_manager_register_script_message_handler(manager, "bench");
     GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager);
     gtk_container_add(GTK_CONTAINER(window), view);

@@ -3,9 +3,11 @@
 #include "utf8.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 namespace bridge {
@@ -56,12 +58,36 @@ StateRead read_state_text(std::string_view text) {
     return read;
 }
 
-StateRead read_state_file(const std::optional<std::filesystem::path>& dir) {
-    if (!dir) return {};
-    // Read on every request, so that a restarted main program is found at once; plain reads keep
-    // that cheap.
-    int fd = ::open((*dir / "mcp.json").c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+StateStamp stamp_of(const struct stat& file) {
+    return StateStamp{static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino),
+                      static_cast<std::int64_t>(file.st_size),  file.st_mtim.tv_sec,
+                      file.st_mtim.tv_nsec,                     file.st_ctim.tv_sec,
+                      file.st_ctim.tv_nsec};
+}
+
+// True when the file last changed more than `settle` before `now`.
+bool settled(const struct stat& file, std::chrono::milliseconds settle, std::chrono::system_clock::time_point now) {
+    auto since_epoch = std::chrono::seconds{file.st_ctim.tv_sec} + std::chrono::nanoseconds{file.st_ctim.tv_nsec};
+    std::chrono::system_clock::time_point changed{
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch)};
+    return changed + settle < now;
+}
+
+struct StateReading {
+    StateRead read;
+    std::optional<struct stat> file;  // what was read; none when nothing could be
+};
+
+StateReading read_state_at(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) {
+        ::close(fd);
+        return {};
+    }
     std::string text;
     char buffer[4096];
     for (;;) {
@@ -75,7 +101,14 @@ StateRead read_state_file(const std::optional<std::filesystem::path>& dir) {
         text.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
-    return read_state_text(text);
+    return StateReading{read_state_text(text), file};
+}
+
+}  // namespace
+
+StateRead read_state_file(const std::optional<std::filesystem::path>& dir) {
+    if (!dir) return {};
+    return read_state_at(*dir / "mcp.json").read;
 }
 
 std::optional<std::filesystem::path> installed_korvane(const std::filesystem::path& executable) {
@@ -87,7 +120,36 @@ std::optional<std::filesystem::path> installed_korvane(const std::filesystem::pa
     return korvane;
 }
 
-StateRead Bridge::state() const { return read_state_file(state_dir); }
+StateRead Bridge::state() {
+    if (!state_dir) return {};
+    // Looked at before every attempt, so that a restarted main program is found at once; a stat
+    // tells whether the file is still the one read last time.
+    auto path = *state_dir / "mcp.json";
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0) {
+        forget_state();
+        return {};
+    }
+    {
+        std::lock_guard lock(state_mutex);
+        if (state_stamp && *state_stamp == stamp_of(now)) return state_read;
+    }
+    auto started = std::chrono::system_clock::now();
+    StateReading reading = read_state_at(path);
+    std::lock_guard lock(state_mutex);
+    if (reading.file && settled(*reading.file, timing.state_settle, started)) {
+        state_stamp = stamp_of(*reading.file);
+        state_read = reading.read;
+    } else {
+        state_stamp.reset();
+    }
+    return reading.read;
+}
+
+void Bridge::forget_state() {
+    std::lock_guard lock(state_mutex);
+    state_stamp.reset();
+}
 
 Delivery Bridge::deliver(const Headers& extra, const std::string& body, const std::string& key) {
     // Returns the delivery when an attempt settled it, nothing when nothing answered.
@@ -97,6 +159,7 @@ Delivery Bridge::deliver(const Headers& extra, const std::string& body, const st
         if (auto* reply = std::get_if<Reply>(&outcome)) return Delivery{std::move(*reply)};
         // A lost attempt is never repeated: the main program may have carried it out.
         if (std::holds_alternative<Lost>(outcome)) return Delivery{DeliveryError{lost_text}};
+        forget_state();  // whatever the file looks like, nothing answered where it pointed
         return std::nullopt;
     };
 
@@ -104,6 +167,7 @@ Delivery Bridge::deliver(const Headers& extra, const std::string& body, const st
     if (auto done = attempt(read)) return std::move(*done);
     if (read.enabled == false) return DeliveryError{mcp_off_text};
 
+    hand_over_input();  // starting and waiting for the main program take long
     {
         std::lock_guard lock(launch_mutex);
         auto now = std::chrono::steady_clock::now();

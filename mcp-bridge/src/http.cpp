@@ -4,11 +4,9 @@
 #include "utf8.hpp"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,8 @@
 
 namespace bridge {
 namespace {
+
+thread_local InputWatch* input_watch = nullptr;
 
 constexpr std::string_view encoded_prefix = "=?base64?";
 constexpr std::string_view encoded_suffix = "?=";
@@ -65,7 +65,23 @@ bool is_chunked(std::string_view head) {
     return false;
 }
 
-// A non-blocking connect bounded by the timeout; the socket comes back blocking.
+// Waits until `fd` is ready for `events` or the timeout passes, meanwhile handing the input over
+// when a line arrives on it. False on timeout or failure.
+bool wait_for(int fd, short events, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int input = watched_input();
+        pollfd waiting[2] = {{fd, events, 0}, {input, POLLIN, 0}};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        int ready = ::poll(waiting, input >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        if (input >= 0 && waiting[1].revents != 0) hand_over_input();
+        if (waiting[0].revents != 0) return true;
+    }
+}
+
+// A non-blocking connect bounded by the timeout; the socket stays non-blocking.
 int connect_loopback(std::uint16_t port, std::chrono::milliseconds timeout) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
@@ -74,51 +90,49 @@ int connect_loopback(std::uint16_t port, std::chrono::milliseconds timeout) {
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (result != 0 && errno == EINPROGRESS) {
-        pollfd waiting{fd, POLLOUT, 0};
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            int ready = ::poll(&waiting, 1, static_cast<int>(std::max<long long>(0, left.count())));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) break;
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) result = 0;
-            break;
-        }
+    if (result != 0 && errno == EINPROGRESS && wait_for(fd, POLLOUT, timeout)) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) result = 0;
     }
     if (result != 0) {
-        ::close(fd);
-        return -1;
-    }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
+// Writing has no time limit: a request waits as long as the main program takes to read it.
 bool send_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            hand_over_input();
+            pollfd writable{fd, POLLOUT, 0};
+            if (::poll(&writable, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
         if (sent <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
     return true;
 }
 
-// Reads until the server closes; a read error or a silence past the socket's timeout fails.
-bool read_to_end(int fd, std::string& into) {
+// Reads until the server closes; a read error or a silence longer than the timeout fails.
+bool read_to_end(int fd, std::string& into, std::chrono::milliseconds timeout) {
     char buffer[16384];
     for (;;) {
-        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        into.append(buffer, static_cast<std::size_t>(got));
+        if (!wait_for(fd, POLLIN, timeout)) return false;
+        // The end of the stream mostly comes with the answer: read on without waiting.
+        for (;;) {
+            ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (got < 0) return false;
+            if (got == 0) return true;
+            into.append(buffer, static_cast<std::size_t>(got));
+        }
     }
 }
 
@@ -130,6 +144,16 @@ struct OnExit {
 };
 
 }  // namespace
+
+void watch_input(InputWatch* watch) { input_watch = watch; }
+
+int watched_input() { return input_watch ? input_watch->fd : -1; }
+
+void hand_over_input() {
+    InputWatch* watch = input_watch;
+    input_watch = nullptr;
+    if (watch && watch->hand_over) watch->hand_over();
+}
 
 std::optional<Reply> parse_response(std::string_view bytes) {
     if (bytes.size() < 4) return std::nullopt;
@@ -238,14 +262,10 @@ Outcome exchange(const Endpoint& endpoint, const Headers& extra, std::string_vie
     OnExit release{hooks.released};
     if (hooks.registered) hooks.registered(fd);
 
-    std::string answer;
-    timeval read_timeout{};
-    read_timeout.tv_sec = static_cast<time_t>(timeouts.read.count() / 1000);
-    read_timeout.tv_usec = static_cast<suseconds_t>((timeouts.read.count() % 1000) * 1000);
     std::string request = request_head(endpoint, extra, body.size());
     request += body;
-    bool ok = ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &read_timeout, sizeof read_timeout) == 0 &&
-              send_all(fd, request) && read_to_end(fd, answer);
+    std::string answer;
+    bool ok = send_all(fd, request) && read_to_end(fd, answer, timeouts.read);
     ::close(fd);
     if (!ok) return Lost{};
     auto reply = parse_response(answer);

@@ -48,6 +48,23 @@ std::string base64(std::string_view bytes);
 // The exact request head sent for one message.
 std::string request_head(const Endpoint& endpoint, const Headers& extra, std::size_t body_length);
 
+// A request served by the thread that read it from standard input keeps that thread reading
+// until it must wait: every wait on the main program also watches the input, and when a line
+// arrives there (or before a wait that may last), `hand_over` passes the reading to another
+// thread, once. So a request that nothing follows costs no second thread, and whatever follows
+// it, a cancellation above all, is still read at once.
+struct InputWatch {
+    int fd = -1;
+    std::function<void()> hand_over;
+};
+
+// Watches the input for the requests run on this thread until cleared with nullptr.
+void watch_input(InputWatch* watch);
+// The descriptor to watch beside a wait, or -1 when this thread watches nothing.
+int watched_input();
+// Runs this thread's hand-over, if it has one still, and ends the watch.
+void hand_over_input();
+
 // Hooks that let the in-flight table cut a connection from another thread. `registered` gets the
 // connected socket right after the connection is made; `released` runs once the attempt is over.
 struct ExchangeHooks {

@@ -29,6 +29,9 @@ bool nests_too_deep(std::string_view text) {
 }  // namespace
 
 std::optional<Json> parse_json(std::string_view text) {
+    // The parser takes a NUL byte for the end of the text and would accept what stands before it;
+    // JSON has no place for one (inside a string it is written \u0000).
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     if (nests_too_deep(text)) return std::nullopt;
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) return std::nullopt;

@@ -16,7 +16,8 @@ using Json = nlohmann::json;
 // rather than overflowing the stack when printed. No real message comes near it.
 inline constexpr int max_nesting = 512;
 
-// Nothing when the text is not one JSON value or nests deeper than max_nesting.
+// Nothing when the text is not one JSON value (a NUL byte anywhere included) or nests deeper
+// than max_nesting.
 std::optional<Json> parse_json(std::string_view text);
 // Compact JSON; invalid UTF-8 in strings is replaced rather than thrown on.
 std::string compact(const Json& value);

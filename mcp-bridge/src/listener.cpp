@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,21 +80,32 @@ std::optional<std::string> read_table(const char* path) {
     return text.str();
 }
 
-// One dump of the listening TCP sockets of one address family over fd; false when it fails.
-bool dump_listeners(int fd, int family, std::vector<Listener>& into) {
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
+// A question to the kernel's TCP socket diagnostics.
+struct DiagRequest {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+};
+
+DiagRequest tcp_diag_request(int family, __u16 flags, __u32 states) {
+    DiagRequest message{};
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_flags = flags;
     message.request.sdiag_family = static_cast<__u8>(family);
     message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = 1U << TCP_LISTEN;
+    message.request.idiag_states = states;
+    return message;
+}
+
+bool ask_kernel(int fd, const DiagRequest& message) {
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) return false;
+    return ::sendto(fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) >= 0;
+}
+
+// One dump of the listening TCP sockets of one address family over fd; false when it fails.
+bool dump_listeners(int fd, int family, std::vector<Listener>& into) {
+    if (!ask_kernel(fd, tcp_diag_request(family, NLM_F_REQUEST | NLM_F_DUMP, 1U << TCP_LISTEN))) return false;
     alignas(nlmsghdr) char buffer[32768];
     for (;;) {
         ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
@@ -122,6 +134,36 @@ struct Closing {
         if (fd >= 0) ::close(fd);
     }
 };
+
+// The loopback device has index 1 in every network namespace.
+constexpr __u32 loopback_index = 1;
+
+// A socket diagnostics socket kept open by each thread for its lookups: making one costs more
+// than the lookup itself. A socket that misbehaved once is closed and made afresh.
+class LookupSocket {
+public:
+    ~LookupSocket() { reset(); }
+    int get() {
+        if (fd_ >= 0) return fd_;
+        fd_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+        // The kernel answers before sendto returns; the timeout only guards against a kernel
+        // that never does.
+        timeval timeout{1, 0};
+        if (fd_ >= 0 && ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) reset();
+        return fd_;
+    }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    __u32 next_sequence() { return ++sequence_; }
+
+private:
+    int fd_ = -1;
+    __u32 sequence_ = 0;
+};
+
+thread_local LookupSocket lookup_socket;
 
 }  // namespace
 
@@ -173,6 +215,46 @@ std::optional<std::vector<Listener>> proc_listeners() {
     return listeners;
 }
 
+std::optional<unsigned> kernel_loopback_owner(std::uint16_t port) {
+    int fd = lookup_socket.get();
+    if (fd < 0) return std::nullopt;
+    // One socket looked up, not a dump, whatever its state.
+    DiagRequest message = tcp_diag_request(AF_INET, NLM_F_REQUEST, ~0U);
+    message.header.nlmsg_seq = lookup_socket.next_sequence();
+    // Looked up as the kernel does for a packet from 0.0.0.0:0 arriving on the loopback device for
+    // 127.0.0.1:port: no connection has that peer, so the answer is the listener that takes it.
+    message.request.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+    message.request.id.idiag_sport = htons(port);
+    message.request.id.idiag_if = loopback_index;
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (!ask_kernel(fd, message)) {
+        lookup_socket.reset();
+        return std::nullopt;
+    }
+    alignas(nlmsghdr) char buffer[8192];
+    for (;;) {
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            lookup_socket.reset();
+            return std::nullopt;
+        }
+        int left = static_cast<int>(got);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+            if (header->nlmsg_seq != message.header.nlmsg_seq) continue;  // left over from an earlier question
+            // An error is also what a kernel without TCP diagnostics says: the caller asks otherwise.
+            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+                header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                return std::nullopt;
+            }
+            const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+            if (socket->idiag_state != TCP_LISTEN || ntohs(socket->id.idiag_sport) != port) return std::nullopt;
+            return socket->idiag_uid;
+        }
+    }
+}
+
 bool listener_owned_by(const std::vector<Listener>& listeners, std::uint16_t port, unsigned uid) {
     bool any = false;
     for (const auto& listener : listeners) {
@@ -184,9 +266,11 @@ bool listener_owned_by(const std::vector<Listener>& listeners, std::uint16_t por
 }
 
 bool loopback_listener_is_ours(std::uint16_t port) {
+    auto uid = static_cast<unsigned>(::geteuid());
+    if (auto owner = kernel_loopback_owner(port)) return *owner == uid;
     auto listeners = kernel_listeners();
     if (!listeners) listeners = proc_listeners();
-    return listeners && listener_owned_by(*listeners, port, static_cast<unsigned>(::geteuid()));
+    return listeners && listener_owned_by(*listeners, port, uid);
 }
 
 }  // namespace bridge

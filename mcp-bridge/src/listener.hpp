@@ -23,11 +23,19 @@ std::optional<std::vector<Listener>> kernel_listeners();
 // From /proc/net/tcp and /proc/net/tcp6; nothing when the IPv4 table cannot be read.
 std::optional<std::vector<Listener>> proc_listeners();
 
+// The owner of the listening socket that a connection to 127.0.0.1:port over the loopback
+// interface would reach now, found by the kernel's own lookup for such a connection (IPv4 and
+// dual-stack IPv6 sockets alike) instead of a walk over every listener; nothing when no socket
+// was found or the kernel does not answer such a question.
+std::optional<unsigned> kernel_loopback_owner(std::uint16_t port);
+
 // True when at least one socket listens for connections to 127.0.0.1:port (bound to it, to the
 // wildcard address, or to their IPv4-mapped IPv6 forms) and every such socket belongs to uid.
 bool listener_owned_by(const std::vector<Listener>& listeners, std::uint16_t port, unsigned uid);
 
 // For the live sockets and the effective user of this process; false when they cannot be read.
+// The kernel's lookup answers at once when it finds the socket; without an answer the full list of
+// listeners decides as listener_owned_by does.
 bool loopback_listener_is_ours(std::uint16_t port);
 
 }  // namespace bridge

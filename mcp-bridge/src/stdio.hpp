@@ -1,6 +1,7 @@
 #pragma once
 // The loop over standard input: one JSON-RPC message per line; "initialize" and messages
-// without an id on the main thread, every other message on a worker thread of its own while it runs.
+// without an id on the thread that reads them, every other message on a thread of its own while
+// it runs, while another thread reads on.
 
 #include "bridge.hpp"
 
@@ -19,7 +20,7 @@ struct Output {
 void write_line(Output& output, const Json& value);
 
 // Reads `input` to its end (or to a read error or a line that is not UTF-8), then joins the
-// workers still running so that their replies are written before it returns.
+// threads still serving requests so that their replies are written before it returns.
 void run_loop(const std::shared_ptr<Bridge>& bridge, int input, Output& output);
 
 }  // namespace bridge

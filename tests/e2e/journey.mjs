@@ -21,7 +21,13 @@ export async function clickXpath(session, xpath, what = xpath, timeoutMs = 20000
   await waitFor(
     async () => {
       try {
-        await session.click(await session.findElement(xpath, "xpath"));
+        const element = await session.findElement(xpath, "xpath");
+        // A click lands where the element is when it is sent: a toast or a popup still sliding
+        // in would be missed, so wait until its box holds still.
+        const before = JSON.stringify(await session.rect(element));
+        await sleep(120);
+        if (JSON.stringify(await session.rect(element)) !== before) return false;
+        await session.click(element);
         return true;
       } catch (error) {
         if (!/no such element|not interactable|intercepted|stale/u.test(String(error?.message ?? error))) throw error;

@@ -108,7 +108,7 @@ async function startBus(env) {
 // An unlocked gnome-keyring on the session's bus, as a user's desktop has: the program keeps its
 // passwords there. Its login keyring lives in the session's home, so a later session with the
 // same home finds what an earlier one stored.
-function startKeyring(env) {
+export function startKeyring(env) {
   for (const args of [["--unlock"], ["--start"]]) {
     const started = spawnSync("gnome-keyring-daemon", [...args, "--components=secrets"], {
       env,
@@ -251,6 +251,11 @@ export class Session {
 
   async click(element) {
     await this.command("POST", `/element/${element}/click`, {});
+  }
+
+  // The element's box in page pixels: {x, y, width, height}.
+  rect(element) {
+    return this.command("GET", `/element/${element}/rect`);
   }
 
   text(element) {

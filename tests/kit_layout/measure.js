@@ -130,6 +130,40 @@ if (check === "dialogs") {
   const first = starts[0]?.left;
   for (const start of starts)
     if (!(Math.abs(start.left - first) <= 0.5)) problems.push(`“${start.name}” starts at ${start.left}, the first item at ${first}`);
+} else if (check === "ink") {
+  // The same words in each text role of the kit, drawn as the page draws them and once in plain Inter
+  // without anti-aliasing: the second is the coverage of the requested weight's own outlines, against
+  // which the runner weighs the first in the host's snapshot. Weights are the tokens' two.
+  const ROLES = [
+    ["ground", "var(--foreground)", "var(--background)", "var(--font-sans)"],
+    ["muted", "var(--muted-foreground)", "var(--background)", "var(--font-sans)"],
+    ["primary", "var(--primary-foreground)", "var(--primary)", "var(--font-sans-inverse)"],
+  ];
+  const sheet = document.createElement("div");
+  sheet.style.cssText = "position:fixed;inset:0 auto auto 0;z-index:2147483647;font-size:14px;line-height:32px";
+  document.body.append(sheet);
+  for (const [role, color, ground, family] of ROLES)
+    for (const weight of [400, 500])
+      for (const smoothing of ["auto", "none"]) {
+        const row = document.createElement("div");
+        row.dataset.sample = `${role} ${weight}${smoothing === "none" ? " coverage" : ""}`;
+        row.style.cssText = `width:560px;height:32px;padding-left:8px;white-space:nowrap;color:${color};background:${ground};font-family:${smoothing === "none" ? '"Inter Variable"' : family};font-weight:${weight};-webkit-font-smoothing:${smoothing}`;
+        row.textContent = "Fatura taslağı Müşteriler Hizmetler Ayarlar 0123456789";
+        sheet.append(row);
+      }
+  await document.fonts.ready;
+  await wait(300);
+  const samples = all("[data-sample]", sheet).map((row) => {
+    const rect = row.getBoundingClientRect();
+    const style = getComputedStyle(row);
+    return { name: row.dataset.sample, x: rect.left, y: rect.top, width: rect.width, height: rect.height, color: style.color, ground: style.backgroundColor };
+  });
+  // The kit's primary surfaces must take the family the samples were weighed in.
+  const inverse = getComputedStyle(sheet.querySelector("[data-sample^=primary]")).fontFamily;
+  for (const button of all("[data-slot=button][data-variant=default]"))
+    if (getComputedStyle(button).fontFamily !== inverse)
+      problems.push(`the primary button “${button.textContent}” is set in ${getComputedStyle(button).fontFamily}, not ${inverse}`);
+  return JSON.stringify({ problems, samples });
 } else {
   problems.push(`unknown check “${check}”`);
 }

@@ -2,9 +2,11 @@
 // one gallery state at a time, in both themes and palettes.
 //   node run.mjs <kit_layout_test binary> <built gallery directory>
 import { spawn } from "node:child_process";
-import { readFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { createServer } from "node:http";
+import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
+import { decodePng } from "../e2e/png.mjs";
 
 const [host, gallery] = process.argv.slice(2);
 if (!host || !gallery) {
@@ -38,12 +40,14 @@ const CASES = [
   ["lists", "section=lists"],
   ["toasts", "section=widgets&toast=1"],
   ["menu", "section=popups&open=menu"],
+  ["ink", "section=widgets"],
 ];
 const LOOKS = ["theme=light&palette=mist", "theme=dark&palette=paper"];
 
-const measure = (url) =>
+const measure = (url, snapshot) =>
   new Promise((resolve) => {
-    const child = spawn(host, [url, script, "1200", "900"], { stdio: ["ignore", "pipe", "inherit"] });
+    const args = [url, script, "1200", "900", ...(snapshot ? [snapshot] : [])];
+    const child = spawn(host, args, { stdio: ["ignore", "pipe", "inherit"] });
     let out = "";
     child.stdout.on("data", (chunk) => (out += chunk));
     child.on("error", (error) => resolve([`cannot start ${host}: ${error.message}`]));
@@ -56,11 +60,53 @@ const measure = (url) =>
     });
   });
 
+// Drawn ink over the coverage of the glyphs' own outlines, per text role and weight. A rasteriser that
+// inks light text heavier than dark text (or the other way round) puts one theme outside this band while
+// the other stays in it, so the same weight no longer reads the same in both.
+const INK_BAND = [0.8, 1.2];
+const luma = (css) => {
+  const [r, g, b] = css.match(/[\d.]+/gu).map(Number);
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+};
+function inkOf(image, sample) {
+  const [ink, ground] = [luma(sample.color), luma(sample.ground)];
+  let sum = 0;
+  for (let y = Math.ceil(sample.y) + 1; y < Math.floor(sample.y + sample.height) - 1; y++)
+    for (let x = Math.ceil(sample.x) + 1; x < Math.floor(sample.x + sample.width) - 1; x++) {
+      const at = (y * image.width + x) * image.channels;
+      const [r, g, b] = image.pixels.subarray(at, at + 3);
+      sum += (0.2126 * r + 0.7152 * g + 0.0722 * b - ground) / (ink - ground);
+    }
+  return sum;
+}
+async function measureInk(url) {
+  const dir = await mkdtemp(join(tmpdir(), "kit-ink-"));
+  try {
+    const snapshot = join(dir, "view.png");
+    const result = await measure(url, snapshot);
+    if (Array.isArray(result)) return result;
+    const image = decodePng(await readFile(snapshot));
+    const problems = [...result.problems];
+    const byName = new Map(result.samples.map((sample) => [sample.name, sample]));
+    for (const sample of result.samples) {
+      const reference = byName.get(`${sample.name} coverage`);
+      if (!reference) continue;
+      const ratio = inkOf(image, sample) / inkOf(image, reference);
+      if (!(ratio >= INK_BAND[0] && ratio <= INK_BAND[1]))
+        problems.push(`“${sample.name}” text inks ${ratio.toFixed(2)} times its glyphs' coverage (${INK_BAND.join("…")} expected)`);
+    }
+    return problems;
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
 const failures = [];
 for (const look of LOOKS)
   for (const [check, state] of CASES) {
     const url = `${origin}/index.html?${look}&${state}#${check}`;
-    for (const problem of await measure(url)) failures.push(`${check} (${look}&${state}): ${problem}`);
+    const problems = check === "ink" ? await measureInk(url) : await measure(url);
+    for (const problem of problems) failures.push(`${check} (${look}&${state}): ${problem}`);
   }
 server.close();
 for (const failure of failures) process.stderr.write(`FAILED: ${failure}\n`);

@@ -113,6 +113,7 @@ import {
   Wordmark,
   currentTheme,
   type Theme,
+  initTextInk,
   sx,
 } from "@korvane/ui";
 
@@ -122,6 +123,7 @@ const themeParam = params.get("theme");
 if (themeParam === "light" || themeParam === "dark") root.setAttribute("data-theme", themeParam);
 const paletteParam = params.get("palette");
 if (paletteParam === "mist" || paletteParam === "paper") root.setAttribute("data-palette", paletteParam);
+void initTextInk(root);
 // ?open=menu|select|select-sm|popover|dialog|alert|command|combobox|date shows one popup open for a screenshot
 // (select-sm: the select with its small trigger).
 const openParam = params.get("open");

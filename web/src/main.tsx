@@ -4,7 +4,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { isDesktopApp, listen } from "@korvane/framework";
 import { currentWindow } from "@korvane/framework/window";
-import { DRAG_REGION_ATTRIBUTE, initPalette, initTheme } from "@korvane/ui";
+import { DRAG_REGION_ATTRIBUTE, initPalette, initTextInk, initTheme } from "@korvane/ui";
 import { quitReady } from "./native";
 import { GibRunner } from "./portal/runner";
 import { getStore, registerCloseHandler } from "./store";
@@ -12,7 +12,7 @@ import { quitCleanup } from "./app/app-quit";
 import { listenAppQuit } from "./app/quit";
 import { startNativeSync } from "./app/native-sync";
 import { AppRoot } from "./app/root";
-import { appRouter } from "./app/router";
+import { appRouter, preloadFirstScreen } from "./app/router";
 import { startMcpSync } from "./app/slots";
 import { setMcpBridgeHost } from "./mcp/host";
 import { getMcpSettings, updateMcpSettings } from "./mcp/store";
@@ -28,6 +28,7 @@ function startWindowDrags() {
   });
 }
 
+preloadFirstScreen();
 startWindowDrags();
 // A program started for WebDriver (a test start only) lets the end-to-end tests reach the live
 // store and the MCP settings, as a screen would.
@@ -38,6 +39,7 @@ void startApp({
   applyLook: () => {
     initTheme();
     initPalette();
+    void initTextInk();
   },
   registerCloseHandler: () => registerCloseHandler(quitCleanup),
   listenAppQuit: () =>

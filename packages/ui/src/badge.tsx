@@ -32,7 +32,7 @@ const styles = stylex.create({
     outline: "none",
     boxShadow: { default: null, ":focus-visible": "0 0 0 1px var(--ring)" },
   },
-  default: { backgroundColor: "var(--primary)", color: "var(--primary-foreground)" },
+  default: { backgroundColor: "var(--primary)", color: "var(--primary-foreground)", fontFamily: "var(--font-sans-inverse)" },
   destructive: {
     backgroundColor: "color-mix(in srgb, var(--destructive) 10%, transparent)",
     color: "var(--destructive)",

@@ -57,6 +57,7 @@ const styles = stylex.create({
       ":hover": "color-mix(in srgb, var(--primary) 80%, transparent)",
     },
     color: "var(--primary-foreground)",
+    fontFamily: "var(--font-sans-inverse)",
   },
   destructive: {
     backgroundColor: {

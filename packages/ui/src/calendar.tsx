@@ -56,7 +56,7 @@ const styles = stylex.create({
   },
   today: { boxShadow: "inset 0 0 0 1px var(--input)" },
   hovered: { backgroundColor: "var(--muted)" },
-  selected: { backgroundColor: "var(--primary)", color: "var(--primary-foreground)" },
+  selected: { backgroundColor: "var(--primary)", color: "var(--primary-foreground)", fontFamily: "var(--font-sans-inverse)" },
   between: { backgroundColor: "color-mix(in srgb, var(--primary) 15%, transparent)", color: "inherit", borderRadius: 0 },
   rangeStart: { borderStartEndRadius: 0, borderEndEndRadius: 0 },
   rangeEnd: { borderStartStartRadius: 0, borderEndStartRadius: 0 },

@@ -1,4 +1,5 @@
 export * from "./theme.ts";
+export { initTextInk } from "./text-ink.ts";
 // The style tokens are imported from "@korvane/ui/tokens.stylex.ts" itself: the style compiler only resolves
 // variables that come straight from a .stylex file.
 export { classNameStyle, sx, TEXT_TRIM, wrapTextChildren, type StyleEntry, type StyleXStyles } from "./style.tsx";

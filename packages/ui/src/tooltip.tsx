@@ -19,6 +19,7 @@ const styles = stylex.create({
     borderRadius: "var(--radius)",
     backgroundColor: "var(--tooltip, var(--primary))",
     color: "var(--tooltip-foreground, var(--primary-foreground))",
+    fontFamily: "var(--font-sans-inverse)",
     transformOrigin: "var(--transform-origin)",
     opacity: 1,
     transform: "scale(1)",

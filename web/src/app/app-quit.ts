@@ -3,7 +3,7 @@
 import { GibRunner } from "../portal/runner";
 import { secretVault } from "../store";
 import { createQuitCleanup } from "./quit";
-import { importRuns } from "../import-run";
+import { importRuns } from "../import-run/registry";
 
 export const quitCleanup = createQuitCleanup({
   flushSecrets: () => secretVault.flush(),

@@ -20,7 +20,7 @@ import { useAppActions } from "./actions";
 import { commandFilter } from "./command-filter";
 import { NAV_SECTIONS } from "./nav";
 import { shortcutHint } from "./platform";
-import { useImportFromGIB } from "../import-run";
+import { useImportFromGIB } from "../import-run/provider";
 
 interface PaletteEntry {
   id: string;

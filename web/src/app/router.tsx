@@ -22,6 +22,14 @@ function screen<P extends object = object>(folder: string, exportName: string, t
   return lazyRouteComponent(load, exportName) as unknown as (props: P) => ReactNode;
 }
 
+/**
+ * Every start lands on the invoice list: fetching its module while the frame starts saves the
+ * round trip that its first render would otherwise wait for.
+ */
+export function preloadFirstScreen(): void {
+  void screenModules["../screens/invoices/index.tsx"]?.().catch(() => {});
+}
+
 const InvoiceListPage = screen("invoices", "InvoiceListPage", "Faturalar");
 const InvoicePlaceholder = screen("invoices", "InvoicePlaceholder", "Faturalar");
 const InvoiceDetailPage = screen<{ ettn: string }>("invoices", "InvoiceDetailPage", "Faturalar");

@@ -4,11 +4,10 @@ import { DRAG_REGION_ATTRIBUTE, toast } from "@korvane/ui";
 import { typographyTokens } from "@korvane/ui/tokens.stylex.ts";
 import * as stylex from "@stylexjs/stylex";
 import { Outlet, useRouter } from "@tanstack/react-router";
-import { useEffect, useState } from "react";
+import { Suspense, lazy, useEffect, useState } from "react";
 import { CredentialsGuard, useRequireCredentials } from "../guard";
-import { ImportFromGIBProvider } from "../import-run";
+import { ImportFromGIBProvider } from "../import-run/provider";
 import { useStore } from "../store";
-import { CommandPalette } from "./command-palette";
 import { useGibIdentitySync, useResetFormOnCompanySwitch } from "./company-sync";
 import { useShortcuts } from "./shortcuts";
 import { AppSidebar } from "./sidebar";
@@ -37,6 +36,10 @@ const styles = stylex.create({
   },
 });
 
+// The palette's list widget is fetched when it first opens, not with the first screen; once
+// fetched it stays mounted so that it can animate closed.
+const CommandPalette = lazy(() => import("./command-palette").then((module) => ({ default: module.CommandPalette })));
+
 export const STORAGE_ERROR_TOAST_ID = "storage-error";
 
 // The store keeps the companies in memory when local storage refuses them; the user must know
@@ -51,6 +54,8 @@ function useStorageErrorToast(): void {
 
 export function AppLayout() {
   const [paletteOpen, setPaletteOpen] = useState(false);
+  const [paletteWanted, setPaletteWanted] = useState(false);
+  if (paletteOpen && !paletteWanted) setPaletteWanted(true);
   useShortcuts(setPaletteOpen);
   useResetFormOnCompanySwitch();
   useGibIdentitySync();
@@ -61,7 +66,11 @@ export function AppLayout() {
       <main {...stylex.props(styles.main)}>
         <Outlet />
       </main>
-      <CommandPalette open={paletteOpen} onOpenChange={setPaletteOpen} />
+      {paletteWanted && (
+        <Suspense fallback={null}>
+          <CommandPalette open={paletteOpen} onOpenChange={setPaletteOpen} />
+        </Suspense>
+      )}
     </div>
   );
 }

@@ -16,7 +16,7 @@ import {
   sx,
 } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
-import { useContext, useId, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useContext, useId, useMemo, useState, type ReactNode } from "react";
 import { applyImportSelection, collectImportCandidates, type ImportCandidates } from "../import/candidates";
 import { DEFAULT_IMPORT_PERIOD, IMPORT_PERIODS, type ImportPeriod } from "../import/scan";
 import { countryLabel, formatPriceWithCurrency, sameNameTurkish, taxIdKind, unitLabel } from "../invoice";
@@ -27,7 +27,8 @@ import type { Entity } from "../records";
 import { getInvoiceDueDate, getStore, useStore, type StoreApi } from "../store";
 import { CandidateList, type CandidateRow } from "./candidate-list";
 import { importAccountApi } from "./portal-calls";
-import { importRuns, type ImportRun, type ImportRunRegistry } from "./registry";
+import { importRuns, type ImportRun } from "./registry";
+import { useImportRun } from "./use-import-run";
 import { IMPORT_TITLE, importPeriodHint, importProgressLabel, importProgressValue } from "./texts";
 
 const styles = stylex.create({
@@ -38,10 +39,6 @@ const styles = stylex.create({
   error: { display: "flex", flexDirection: "column", gap: ".5rem", alignItems: "flex-start" },
   errorTitle: { margin: 0, fontSize: ".9375rem", fontWeight: 500 },
 });
-
-export function useImportRun(registry: ImportRunRegistry = importRuns): ImportRun | null {
-  return useSyncExternalStore(registry.subscribe, registry.current, registry.current);
-}
 
 /** The portal calls of a scan for one company, its password read from the store when needed. */
 export function useImportApiFor() {

@@ -1,5 +1,6 @@
 export { CandidateList, type CandidateListProps, type CandidateRow } from "./candidate-list.tsx";
-export { ImportDialog, addChosenRecords, useImportRun, type ImportDialogProps } from "./import-dialog.tsx";
+export { ImportDialog, addChosenRecords, type ImportDialogProps } from "./import-dialog.tsx";
+export { useImportRun } from "./use-import-run.ts";
 export { importAccountApi, testGibConnection } from "./portal-calls.ts";
 export { ImportFromGIBProvider, useImportFromGIB } from "./provider.tsx";
 export { createImportRunRegistry, importRuns, type ImportRun, type ImportRunRegistry } from "./registry.ts";

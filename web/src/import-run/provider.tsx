@@ -1,13 +1,16 @@
 // Renders the import dialog around the window layout, opens it on request or once per company after
 // its first portal login, and keeps a toast of the run while the dialog is closed.
 import { toast, Progress } from "@korvane/ui";
-import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { Suspense, createContext, lazy, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
 import { gibErrorText } from "../portal/catalog";
 import { onGibIdentity } from "../portal/runner";
 import { getStore, useStore } from "../store";
-import { ImportDialog, useImportRun } from "./import-dialog";
 import { importRuns } from "./registry";
 import { IMPORT_TOAST_ID, importProgressLabel, importProgressValue } from "./texts";
+import { useImportRun } from "./use-import-run";
+
+// The dialog and its candidate lists are fetched when it first opens, not with the first screen.
+const ImportDialog = lazy(() => import("./import-dialog").then((module) => ({ default: module.ImportDialog })));
 
 const ImportContext = createContext<(() => void) | null>(null);
 
@@ -116,7 +119,9 @@ export function ImportFromGIBProvider({
     <ImportContext.Provider value={openImport}>
       {children}
       {dialog && (
-        <ImportDialog key={dialog.key} open onOpenChange={(open) => !open && setDialog(null)} onboarding={dialog.onboarding} />
+        <Suspense fallback={null}>
+          <ImportDialog key={dialog.key} open onOpenChange={(open) => !open && setDialog(null)} onboarding={dialog.onboarding} />
+        </Suspense>
       )}
     </ImportContext.Provider>
   );

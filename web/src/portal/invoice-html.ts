@@ -1,6 +1,5 @@
 // The portal's own invoice view, made safe to show and to print: its scripts go, and the QR code
 // that its scripts would have drawn is put in as an image.
-import QRCode from "qrcode";
 
 const NAMED_ENTITIES: Record<string, string> = {
   amp: "&",
@@ -105,6 +104,8 @@ export async function prepareInvoiceHtml(html: string): Promise<string> {
   const value = extractQrValue(serialize(doc));
   const holder = doc.getElementById("qrcode");
   if (value !== undefined && holder?.localName === "div" && holder.children.length === 0 && holder.textContent!.trim() === "") {
+    // The encoder is needed only for an invoice's view, not at start.
+    const { default: QRCode } = await import("qrcode");
     const svg = await QRCode.toString(value, {
       type: "svg",
       errorCorrectionLevel: "H",

@@ -18,6 +18,7 @@ import {
   SettingsRow,
   SettingsSection,
 } from "@korvane/ui";
+import { Pencil, Trash2 } from "lucide-react";
 import { useState } from "react";
 import type { Entity } from "../../records";
 import { useStore } from "../../store";
@@ -41,11 +42,11 @@ export function CompaniesSection() {
               Seç
             </Button>
           )}
-          <Button variant="ghost" aria-label={`Yeniden adlandır: ${entity.name}`} onClick={() => setRenaming({ entity, name: entity.name })}>
-            ✎
+          <Button variant="ghost" size="icon" aria-label={`Yeniden adlandır: ${entity.name}`} onClick={() => setRenaming({ entity, name: entity.name })}>
+            <Pencil aria-hidden />
           </Button>
-          <Button variant="ghost" aria-label={`Sil: ${entity.name}`} disabled={only} onClick={() => setDeleting(entity)}>
-            🗑
+          <Button variant="ghost" size="icon" aria-label={`Sil: ${entity.name}`} disabled={only} onClick={() => setDeleting(entity)}>
+            <Trash2 aria-hidden />
           </Button>
         </SettingsRow>
       ))}
