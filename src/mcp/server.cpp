@@ -256,7 +256,7 @@ awaitable<void> accept_loop(std::shared_ptr<Shared> shared, std::shared_ptr<tcp:
             socket.close(ignored);
             continue;
         }
-        auto& lane = lanes.place();
+        auto& lane = lanes.least_loaded();
         lane.load.fetch_add(1);
         if (&lane != &lanes.first()) socket = moved_to(lane.io, std::move(socket));
         if (!socket.is_open()) {
@@ -265,9 +265,6 @@ awaitable<void> accept_loop(std::shared_ptr<Shared> shared, std::shared_ptr<tcp:
             continue;
         }
         asio::co_spawn(lane.io, serve(shared, std::move(socket), lane.load), asio::detached);
-        // A request that came with its connection is answered before the next accept: that
-        // accept would only find nothing waiting yet.
-        co_await asio::post(io, asio::use_awaitable);
     }
     boost::system::error_code ignored;
     acceptor->close(ignored);
@@ -375,11 +372,10 @@ Lanes::~Lanes() {
     }
 }
 
-Lanes::Lane& Lanes::place() {
-    if (lanes_.size() == 1 || lanes_.front()->load.load() == 0) return *lanes_.front();
-    Lane* best = lanes_[1].get();
-    for (std::size_t i = 2; i < lanes_.size(); ++i)
-        if (lanes_[i]->load.load() < best->load.load()) best = lanes_[i].get();
+Lanes::Lane& Lanes::least_loaded() {
+    Lane* best = lanes_.front().get();
+    for (auto& lane : lanes_)
+        if (lane->load.load() < best->load.load()) best = lane.get();
     return *best;
 }
 

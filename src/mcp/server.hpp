@@ -50,10 +50,9 @@ private:
 // lane from accept to close, so a request that needs nothing else (ping, the list, a refusal) is
 // read, answered and written without a hand-off between threads: between the shared runtime's
 // workers those hand-offs cost more than the answer. The listener runs on the first lane, which
-// keeps a new connection while it serves none: one client never leaves the accepting thread, many
-// go to the other lanes, so that accepting for all of them does not make the first fall behind.
-// A tool call only waits on its lane; the web view's side runs elsewhere. Whatever still runs on
-// a lane when they are destroyed is dropped there.
+// keeps a new connection unless another lane serves fewer: one client never leaves the accepting
+// thread, many spread over all lanes. A tool call only waits on its lane; the web view's side runs
+// elsewhere. Whatever still runs on a lane when they are destroyed is dropped there.
 class Lanes {
 public:
     // count 0: one per core, from two to four.
@@ -64,8 +63,8 @@ public:
 
     struct Lane;
     Lane& first() { return *lanes_.front(); }
-    // The lane for a new connection: the first while it serves none, else the least loaded other.
-    Lane& place();
+    // The lane with the fewest connections, the first among equals.
+    Lane& least_loaded();
 
 private:
     std::vector<std::unique_ptr<Lane>> lanes_;
