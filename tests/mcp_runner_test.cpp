@@ -219,19 +219,19 @@ TEST_F(Runner, CallIdsKeepRising) {
 
 TEST(McpPending, AnswersReachOnlyWaitingCalls) {
     framework::Runtime rt{2, 1};
-    mcp::server::Pending pending(rt.executor());
+    mcp::server::Pending pending;
     EXPECT_FALSE(pending.resolve(99, Json(1)));  // never dispatched
-    auto first = pending.add(1);
-    auto replacement = pending.add(1);
+    auto first = pending.add(1, rt.executor());
+    auto replacement = pending.add(1, rt.executor());
     EXPECT_TRUE(first.closed());
     EXPECT_TRUE(pending.resolve(1, Json("a")));
     EXPECT_FALSE(pending.resolve(1, Json("b")));
     EXPECT_EQ(mcp_test::run(rt, replacement.wait()), Json("a"));
     {
-        auto dropped = pending.add(2);
+        auto dropped = pending.add(2, rt.executor());
     }
     EXPECT_FALSE(pending.resolve(2, Json("late")));  // the runner gave up on it
-    auto a = pending.add(3), b = pending.add(4);
+    auto a = pending.add(3, rt.executor()), b = pending.add(4, rt.executor());
     pending.clear();
     EXPECT_TRUE(a.closed());
     EXPECT_TRUE(b.closed());
@@ -253,7 +253,7 @@ TEST(McpHost, ReadinessCancelAndPageLoad) {
     auto cancels = recorder.named("mcp:cancel");
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_EQ(framework::dump(cancels[0].payload), "12");
-    auto waiting = host.dispatch({5, "t", Json::object()});
+    auto waiting = host.dispatch({5, "t", Json::object()}, rt.executor());
     host.page_loading();
     EXPECT_TRUE(waiting.closed());
     EXPECT_FALSE(mcp_test::run(rt, mcp::server::host_ready(host.ready(), 0ms)));

@@ -51,7 +51,9 @@ struct Server : ::testing::Test {
         state->limits.deadline = 5s;
         state->limits.ready_wait = 300ms;
     }
-    ~Server() override { (void)mcp_test::run(rt, mcp::mcp_stop(*state)); }
+    ~Server() override {
+        if (state) (void)mcp_test::run(rt, mcp::mcp_stop(*state));
+    }
 
     Json start(std::uint16_t first, const char* tools = TOOLS) {
         auto status = mcp_test::run(rt, mcp::mcp_start(*state, first, Json::parse(tools)));
@@ -537,6 +539,88 @@ TEST_F(Server, ForgetPortClearsTheFileUnlessTheSlotIsHeld) {
 }  // namespace
 
 namespace {
+
+// The calls of many connections at once, spread over the server's threads: each is answered on
+// its own connection, a client that leaves cancels only its own call, and a stop lets the rest
+// finish.
+TEST_F(Server, ConcurrentCallsAreAnsweredCancelledAndFinishedAfterAStop) {
+    constexpr int kClients = 8;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<Client>(port));
+        clients.back()->send(raw_request("POST", "/mcp", good(),
+                                         R"({"jsonrpc":"2.0","id":)" + std::to_string(100 + i) +
+                                             R"(,"method":"tools/call","params":{"name":"slow","arguments":{"n":)" +
+                                             std::to_string(i) + "}}}"));
+    }
+    ASSERT_TRUE(testing_eventually([&] { return recorder.named("mcp:call").size() == kClients; }));
+    std::map<int, std::uint64_t> call_of;  // client → call id
+    for (const auto& call : recorder.named("mcp:call"))
+        call_of[call.payload["arguments"]["n"].get<int>()] = call.payload["id"].get<std::uint64_t>();
+    auto answer = [&](int i) {
+        mcp::respond(*state->host(), call_of[i], Json::parse(R"({"content":[{"type":"text","text":")" +
+                                                             std::to_string(i) + R"("}]})"));
+    };
+    auto expected = [](int i) {
+        return R"({"jsonrpc":"2.0","id":)" + std::to_string(100 + i) + R"(,"result":{"content":[{"type":"text","text":")" +
+               std::to_string(i) + R"("}]}})";
+    };
+
+    for (int i = 0; i < 3; ++i) answer(i);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(clients[i]->read().body, expected(i)) << "client " << i;
+
+    clients[3]->reset();
+    ASSERT_TRUE(testing_eventually([&] { return recorder.named("mcp:cancel").size() == 1; }));
+    EXPECT_EQ(recorder.named("mcp:cancel")[0].payload, call_of[3]);
+
+    EXPECT_TRUE(mcp_test::run(rt, mcp::mcp_stop(*state)).ok());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(clients[i]->sees_close()) << "idle client " << i;
+    for (int i = 4; i < kClients; ++i) answer(i);
+    for (int i = 4; i < kClients; ++i) {
+        auto reply = clients[i]->read();
+        EXPECT_EQ(reply.body, expected(i)) << "client " << i;
+        EXPECT_EQ(reply.headers["connection"], "close") << "client " << i;
+    }
+    EXPECT_EQ(recorder.named("mcp:cancel").size(), 1u);
+}
+
+// Dropping the state while a call waits on the web view must neither crash nor leave the call
+// running there: the server's threads go with the state and cancel what they held.
+TEST_F(Server, DroppingTheStateWithACallInFlightCancelsIt) {
+    Client client(port);
+    client.send(raw_request("POST", "/mcp", good(), R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})"));
+    ASSERT_TRUE(testing_eventually([&] { return recorder.named("mcp:call").size() == 1; }));
+    auto id = recorder.named("mcp:call")[0].payload["id"];
+    state.reset();
+    auto cancels = recorder.named("mcp:cancel");
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].payload, id);
+    EXPECT_TRUE(client.sees_close());
+}
+
+// The head timeout runs from the moment a connection waits for a head, however long it has been
+// open and however long its last call took; only a head that does not come in time ends it.
+TEST_F(Server, OnlyAStalledHeadEndsALongLivedConnection) {
+    (void)mcp_test::run(rt, mcp::mcp_stop(*state));
+    state->limits.header_timeout = 300ms;
+    start(mcp_test::free_port());
+    Client client(port);
+    for (int i = 0; i < 8; ++i) {
+        client.send(raw_request("POST", "/mcp", good(), PING));
+        ASSERT_EQ(client.read().status, 200) << "ping " << i << " after " << i * 100 << " ms";
+        std::this_thread::sleep_for(100ms);
+    }
+    client.send(raw_request("POST", "/mcp", good(), R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"slow"}})"));
+    ASSERT_TRUE(testing_eventually([&] { return recorder.named("mcp:call").size() == 1; }));
+    std::this_thread::sleep_for(700ms);
+    mcp::respond(*state->host(), recorder.named("mcp:call")[0].payload["id"].get<std::uint64_t>(),
+                 Json::parse(R"({"content":[]})"));
+    EXPECT_EQ(client.read().body, R"({"jsonrpc":"2.0","id":2,"result":{"content":[]}})");
+    client.send("POST /mcp HTTP/1.1\r\nHost: ");
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client.sees_close());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+}
 
 TEST_F(Server, ContinueIsSentBeforeTheBodyAndBrokenHeadsAreRefused) {
     Client client(port);

@@ -17,8 +17,8 @@ framework::awaitable<bool> host_ready(HostGate gate, std::chrono::steady_clock::
     co_return co_await gate.flag.wait_until([](const bool& v) { return v; }, limit);
 }
 
-ResultReceiver Pending::add(std::uint64_t id) {
-    auto [sender, receiver] = framework::OneShot<framework::Json>::make(ex_);
+ResultReceiver Pending::add(std::uint64_t id, framework::asio::any_io_executor waiter) {
+    auto [sender, receiver] = framework::OneShot<framework::Json>::make(std::move(waiter));
     auto alive = std::make_shared<const bool>(true);
     Entry replaced;
     {
@@ -65,11 +65,11 @@ std::size_t Pending::size() const {
 namespace mcp {
 
 WebviewHost::WebviewHost(framework::asio::any_io_executor ex, Emitter emit)
-    : emit_(std::move(emit)), ready_(ex, false), pending_(ex) {}
+    : emit_(std::move(emit)), ready_(ex, false) {}
 
-server::ResultReceiver WebviewHost::dispatch(server::ToolCall call) {
+server::ResultReceiver WebviewHost::dispatch(server::ToolCall call, framework::asio::any_io_executor waiter) {
     // Inserted before the emit, so an answer can never arrive ahead of its entry.
-    auto receiver = pending_.add(call.id);
+    auto receiver = pending_.add(call.id, std::move(waiter));
     auto emitted = emit_ ? emit_("mcp:call", server::call_json(call)) : framework::Result<void>(framework::fail("no emitter"));
     if (!emitted) {
         framework::log::error("mcp", "MCP: could not hand call " + std::to_string(call.id) +

@@ -50,7 +50,9 @@ struct HostGate {
 class ToolHost {
 public:
     virtual ~ToolHost() = default;
-    virtual ResultReceiver dispatch(ToolCall call) = 0;
+    // waiter: the executor of the task that waits for the result; the result's channel belongs to
+    // it, so that whatever runs that task can drop the wait with everything else it holds.
+    virtual ResultReceiver dispatch(ToolCall call, framework::asio::any_io_executor waiter) = 0;
     virtual void cancel(std::uint64_t id) = 0;
     virtual HostGate ready() = 0;
 };
@@ -61,8 +63,7 @@ framework::awaitable<bool> host_ready(HostGate gate, std::chrono::steady_clock::
 // Calls handed over and not yet answered, cancelled or cleared.
 class Pending {
 public:
-    explicit Pending(framework::asio::any_io_executor ex) : ex_(std::move(ex)) {}
-    ResultReceiver add(std::uint64_t id);
+    ResultReceiver add(std::uint64_t id, framework::asio::any_io_executor waiter);
     void remove(std::uint64_t id);
     // True only when the value reached a receiver that was still waiting.
     bool resolve(std::uint64_t id, framework::Json value);
@@ -70,7 +71,6 @@ public:
     std::size_t size() const;
 
 private:
-    framework::asio::any_io_executor ex_;
     mutable std::mutex mutex_;
     struct Entry {
         framework::OneShot<framework::Json>::Sender sender;
@@ -90,7 +90,7 @@ class WebviewHost : public server::ToolHost {
 public:
     WebviewHost(framework::asio::any_io_executor ex, Emitter emit);
 
-    server::ResultReceiver dispatch(server::ToolCall call) override;
+    server::ResultReceiver dispatch(server::ToolCall call, framework::asio::any_io_executor waiter) override;
     void cancel(std::uint64_t id) override;
     server::HostGate ready() override;
 

@@ -64,6 +64,8 @@ framework::awaitable<Json> run_tool(std::shared_ptr<Shared> s, std::string name,
         }
     }
 
+    // Not inside the dispatch expression: g++ 12 destroys a temporary of a co_await expression twice.
+    auto waiter = co_await framework::asio::this_coro::executor;
     auto deadline = Clock::now() + s->limits.deadline;
     auto gate = s->host->ready();
     CancelGuard pending{*s->host, std::nullopt};
@@ -77,7 +79,7 @@ framework::awaitable<Json> run_tool(std::shared_ptr<Shared> s, std::string name,
             break;
         }
         auto id = NEXT_CALL_ID.fetch_add(1);
-        auto receiver = s->host->dispatch(ToolCall{id, name, arguments});
+        auto receiver = s->host->dispatch(ToolCall{id, name, arguments}, waiter);
         if (receiver.closed()) {
             failure = NOT_HANDED_OVER;
             break;

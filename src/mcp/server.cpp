@@ -1,14 +1,29 @@
 #include "mcp/server.hpp"
 
+#include <algorithm>
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
+#include "framework/log.hpp"
 #include "mcp/handle.hpp"
 
 namespace mcp::server {
+
+struct Lanes::Lane {
+    // Connections served here, read by the accepting lane to place the next one. Declared before
+    // the io_context, so that the connections it drops when it goes can still count themselves out.
+    std::atomic<unsigned> load{0};
+    framework::asio::io_context io{1};
+    framework::asio::executor_work_guard<framework::asio::io_context::executor_type> guard =
+        framework::asio::make_work_guard(io);
+    std::thread thread;
+};
+
 namespace {
 
 namespace asio = framework::asio;
@@ -18,13 +33,36 @@ using asio::awaitable;
 constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kHeaderLimit = 64 * 1024;
 
-// What a connection's stop hook may touch; all of it only on the connection's strand.
+using Clock = std::chrono::steady_clock;
+
+// What a connection's stop hook and its watchdog may touch; all of it only on its lane.
 struct Connection {
-    explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+    explicit Connection(tcp::socket socket) : stream(std::move(socket)), watchdog(stream.get_executor()) {}
     beast::tcp_stream stream;
-    bool idle = false;
+    asio::steady_timer watchdog;
+    Clock::time_point head_due;  // when the head being waited for must be in
+    bool idle = false;           // waiting for a head
     bool stopping = false;
+    bool ended = false;
 };
+
+// Cuts off a connection whose head is not in by its due time. The timer is set again only when it
+// fires, not for every request: a timeout on each read cost a system call per request.
+awaitable<void> watch_heads(std::shared_ptr<Connection> conn, Clock::duration limit) {
+    auto due = conn->head_due;
+    for (;;) {
+        conn->watchdog.expires_at(due);
+        auto [ec] = co_await conn->watchdog.async_wait(tuple_awaitable);
+        if (ec || conn->ended) co_return;
+        auto now = Clock::now();
+        if (conn->idle && now >= conn->head_due) {
+            boost::system::error_code ignored;
+            conn->stream.socket().cancel(ignored);
+            co_return;
+        }
+        due = conn->idle ? conn->head_due : now + limit;
+    }
+}
 
 // Completes when the peer has closed or reset the connection. Bytes of a next request that arrive
 // meanwhile are kept in the connection's buffer for after the answer; a client that sends more,
@@ -53,17 +91,36 @@ awaitable<void> drain(beast::tcp_stream& stream) {
     }
 }
 
+// A body that came with its head is parsed from the buffer at once: an asynchronous read would
+// complete at once too, but only after a turn of the event loop. False when the parser refuses it.
+bool take_buffered(http::request_parser<http::string_body>& parser, beast::flat_buffer& buffer) {
+    parser.eager(true);
+    while (!parser.is_done() && buffer.size() > 0) {
+        boost::system::error_code ec;
+        auto used = parser.put(buffer.data(), ec);
+        buffer.consume(used);
+        if (ec == http::error::need_more) break;
+        if (ec) return false;
+        if (used == 0) break;
+    }
+    return true;
+}
+
 Response bad_request() {
     Response res{http::status::bad_request, 11};
     res.keep_alive(false);
     return res;
 }
 
-awaitable<void> serve(std::shared_ptr<Shared> shared, tcp::socket socket) {
+awaitable<void> serve(std::shared_ptr<Shared> shared, tcp::socket socket, std::atomic<unsigned>& load) {
     struct Counted {
         Shared& shared;
-        ~Counted() { shared.connections.fetch_sub(1); }
-    } counted{*shared};
+        std::atomic<unsigned>& load;
+        ~Counted() {
+            shared.connections.fetch_sub(1);
+            load.fetch_sub(1);
+        }
+    } counted{*shared, load};
     auto conn = std::make_shared<Connection>(std::move(socket));
     auto ex = conn->stream.get_executor();
     std::weak_ptr<Connection> weak = conn;
@@ -83,14 +140,28 @@ awaitable<void> serve(std::shared_ptr<Shared> shared, tcp::socket socket) {
         ~Unregister() { shared.stopper.remove(hook); }
     } unregister{*shared, hook};
 
+    // However serving ends, the watchdog lets go of the connection at once.
+    struct Unwatch {
+        Connection& conn;
+        ~Unwatch() {
+            conn.ended = true;
+            conn.watchdog.cancel();
+        }
+    } unwatch{*conn};
+
     beast::flat_buffer buffer;
+    bool watched = false;
     for (;;) {
         if (conn->stopping) break;
         http::request_parser<http::empty_body> head_parser;
         head_parser.header_limit(kHeaderLimit);
         head_parser.body_limit(boost::none);
         conn->idle = true;
-        conn->stream.expires_after(shared->limits.header_timeout);
+        conn->head_due = Clock::now() + shared->limits.header_timeout;
+        if (!watched) {
+            watched = true;
+            asio::co_spawn(ex, watch_heads(conn, shared->limits.header_timeout), asio::detached);
+        }
         auto [read_error, read] = co_await http::async_read_header(conn->stream, buffer, head_parser, tuple_awaitable);
         conn->idle = false;
         if (read_error || conn->stopping) {
@@ -104,7 +175,6 @@ awaitable<void> serve(std::shared_ptr<Shared> shared, tcp::socket socket) {
             }
             break;
         }
-        conn->stream.expires_never();
         const auto& head = head_parser.get().base();
         bool keep_alive = head_parser.get().keep_alive();
         bool drain_after = false;
@@ -119,6 +189,7 @@ awaitable<void> serve(std::shared_ptr<Shared> shared, tcp::socket socket) {
             body_parser.body_limit(shared->limits.body_limit);
             auto declared = body_parser.content_length();
             bool too_large = declared && *declared > shared->limits.body_limit;
+            if (!too_large) too_large = !take_buffered(body_parser, buffer);
             if (!too_large && !body_parser.is_done()) {
                 if (beast::iequals(body_parser.get()[http::field::expect], "100-continue")) {
                     http::response<http::empty_body> go_on{http::status::continue_, 11};
@@ -153,12 +224,23 @@ awaitable<void> serve(std::shared_ptr<Shared> shared, tcp::socket socket) {
     conn->stream.socket().close(ignored);
 }
 
-awaitable<void> accept_loop(std::shared_ptr<Shared> shared, std::shared_ptr<tcp::acceptor> acceptor,
-                            asio::any_io_executor io, framework::OneShot<bool>::Sender done) {
+// The same connection registered with another lane; closed when the move fails.
+tcp::socket moved_to(asio::io_context& io, tcp::socket socket) {
+    boost::system::error_code ec;
+    auto fd = socket.release(ec);
+    tcp::socket moved(io);
+    if (ec) return moved;
+    moved.assign(tcp::v4(), fd, ec);
+    if (ec) ::close(fd);
+    return moved;
+}
+
+awaitable<void> accept_loop(std::shared_ptr<Shared> shared, std::shared_ptr<tcp::acceptor> acceptor, Lanes& lanes,
+                            framework::OneShot<bool>::Sender done) {
+    auto io = acceptor->get_executor();
     for (;;) {
         if (shared->stopper.stopped()) break;
-        auto strand = asio::make_strand(io);
-        auto [ec, socket] = co_await acceptor->async_accept(strand, tuple_awaitable);
+        auto [ec, socket] = co_await acceptor->async_accept(tuple_awaitable);
         if (shared->stopper.stopped()) break;
         if (ec) {
             // A full descriptor table would otherwise turn this loop into a busy spin.
@@ -174,7 +256,15 @@ awaitable<void> accept_loop(std::shared_ptr<Shared> shared, std::shared_ptr<tcp:
             socket.close(ignored);
             continue;
         }
-        asio::co_spawn(strand, serve(shared, std::move(socket)), asio::detached);
+        auto& lane = lanes.least_loaded();
+        lane.load.fetch_add(1);
+        if (&lane != &lanes.first()) socket = moved_to(lane.io, std::move(socket));
+        if (!socket.is_open()) {
+            shared->connections.fetch_sub(1);
+            lane.load.fetch_sub(1);
+            continue;
+        }
+        asio::co_spawn(lane.io, serve(shared, std::move(socket), lane.load), asio::detached);
     }
     boost::system::error_code ignored;
     acceptor->close(ignored);
@@ -252,10 +342,46 @@ framework::Result<tcp::acceptor> bind(asio::any_io_executor ex, std::uint16_t fi
     return framework::fail(last_error);
 }
 
-framework::Result<RunningServer> start(asio::any_io_executor ex, ServerOptions options) {
-    // The acceptor lives on the strand its loop runs on, so the stop hook can cancel it there.
-    asio::any_io_executor accept_strand = asio::make_strand(ex);
-    auto bound = bind(accept_strand, options.port, options.ports);
+Lanes::Lanes(unsigned count) {
+    if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+    for (unsigned i = 0; i < count; ++i) {
+        auto& lane = *lanes_.emplace_back(std::make_unique<Lane>());
+        lane.thread = std::thread([&lane] {
+            for (;;) {
+                try {
+                    lane.io.run();
+                    return;
+                } catch (const std::exception& e) {
+                    framework::log::error("mcp::server", std::string("task failed: ") + e.what());
+                }
+            }
+        });
+    }
+}
+
+Lanes::~Lanes() {
+    // Every thread ends before any io_context goes: what one lane drops must not find another
+    // lane's thread still running.
+    for (auto& lane : lanes_) {
+        lane->guard.reset();
+        lane->io.stop();
+    }
+    for (auto& lane : lanes_) {
+        if (lane->thread.get_id() == std::this_thread::get_id()) lane->thread.detach();
+        else lane->thread.join();
+    }
+}
+
+Lanes::Lane& Lanes::least_loaded() {
+    Lane* best = lanes_.front().get();
+    for (auto& lane : lanes_)
+        if (lane->load.load() < best->load.load()) best = lane.get();
+    return *best;
+}
+
+framework::Result<RunningServer> start(asio::any_io_executor waiter, Lanes& lanes, ServerOptions options) {
+    asio::any_io_executor ex = lanes.first().io.get_executor();
+    auto bound = bind(ex, options.port, options.ports);
     if (!bound) return framework::fail(bound.error());
     auto acceptor = std::make_shared<tcp::acceptor>(std::move(*bound));
     auto shared = std::make_shared<Shared>();
@@ -266,18 +392,18 @@ framework::Result<RunningServer> start(asio::any_io_executor ex, ServerOptions o
     shared->port = acceptor->local_endpoint().port();
     set_tools(*shared, options.tools);
 
-    auto [done_sender, done_receiver] = framework::OneShot<bool>::make(ex);
+    auto [done_sender, done_receiver] = framework::OneShot<bool>::make(waiter);
     std::uint64_t hook = 0;
     std::weak_ptr<tcp::acceptor> weak = acceptor;
-    shared->stopper.add(hook, [weak, accept_strand] {
-        asio::post(accept_strand, [weak] {
+    shared->stopper.add(hook, [weak, ex] {
+        asio::post(ex, [weak] {
             if (auto a = weak.lock()) {
                 boost::system::error_code ignored;
                 a->cancel(ignored);
             }
         });
     });
-    asio::co_spawn(accept_strand, accept_loop(shared, acceptor, ex, std::move(done_sender)), asio::detached);
+    asio::co_spawn(ex, accept_loop(shared, acceptor, lanes, std::move(done_sender)), asio::detached);
     return RunningServer(std::move(shared), std::move(done_receiver), options.port);
 }
 

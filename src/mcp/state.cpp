@@ -68,6 +68,12 @@ void McpState::forget_port() {
     if (auto& server = slot->server()) (void)files::clear_port(data_dir_, server->bound_port());
 }
 
+server::Lanes& McpState::lanes() {
+    std::lock_guard lock(lanes_lock_);
+    if (!lanes_) lanes_ = std::make_unique<server::Lanes>();
+    return *lanes_;
+}
+
 void McpState::page_loading() {
     host_->page_loading();
 }
@@ -134,8 +140,8 @@ framework::awaitable<framework::Result<server::RunningServer>> start_server(McpS
     auto token = files::ensure_token(state.data_dir());
     if (!token) co_return framework::fail("MCP erişim anahtarı kaydedilemedi: " + token.error());
     server::ServerOptions options{*token, VERSION, std::move(tools), state.host(), port, 10, state.limits};
-    auto ex = co_await framework::asio::this_coro::executor;
-    auto started = server::start(ex, std::move(options));
+    auto waiter = co_await framework::asio::this_coro::executor;
+    auto started = server::start(waiter, state.lanes(), std::move(options));
     if (!started) {
         framework::log::error("mcp", "MCP: could not listen from port " + std::to_string(port) + ": " + started.error());
         co_return framework::fail(std::to_string(port) +

@@ -73,6 +73,9 @@ public:
     // Bounds of the servers this state starts; tests shorten them.
     server::Limits limits;
 
+    // The threads every server of this state runs on, started on first use.
+    server::Lanes& lanes();
+
 private:
     using Permit = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
 
@@ -88,6 +91,9 @@ private:
     RunState run_;
     std::mutex awake_lock_;
     std::optional<awake::Awake> awake_;
+    // Last, so that it goes first: what it drops may still reach the host and the slot.
+    std::mutex lanes_lock_;
+    std::unique_ptr<server::Lanes> lanes_;
 };
 
 struct McpStatus {
