@@ -2,8 +2,8 @@
 // (korvane-mcp-harness), a server on the official TypeScript SDK serving the same tool list, and
 // the floor (mcp_floor: the least an HTTP server on this loopback can do, answering a fixed body
 // of the same size as Korvane's answer). "ping" and "tools/list", a new connection per request
-// and keep-alive, at 1 and 64 clients; each case is run ROUNDS times, servers alternating, and the
-// median of the rounds is printed, beside the targets. The load comes from mcp_load (C++), so the
+// and keep-alive, at 1 and 64 clients; after one unmeasured pass, each case is run ROUNDS times,
+// servers alternating, and the median of the rounds is printed, beside the targets. The load comes from mcp_load (C++), so the
 // client's own cost stays small.
 // Usage: node bench/mcp/bench.mjs BUILD_DIR
 // Environment: BENCH_REQUESTS_1 (default 2000), BENCH_REQUESTS_64 (default 6000), BENCH_ROUNDS (5).
@@ -86,6 +86,14 @@ try {
   console.log(`medians of ${rounds} rounds, servers alternating; requests per case: ${counts[1]} at 1 client, ${counts[64]} at 64`);
   console.log("method      conn   clients |  korvane req/s   p50 ms   p99 ms |   sdk req/s   p50 ms   p99 ms |  floor req/s   p50 ms   p99 ms | targets");
   const f = (x, w, d = 0) => x.toFixed(d).padStart(w);
+  const cases = Object.keys(bodies).flatMap((method) =>
+    ["close", "keep"].flatMap((mode) => [1, 64].map((clients) => ({ method, mode, clients }))),
+  );
+  // One unmeasured pass over every case and server first: without it whichever case comes first
+  // also times the servers' first connections, page faults and allocator growth (the first case
+  // read up to a fifth slower than the same case run later).
+  for (const { method, mode, clients } of cases)
+    for (const name of Object.keys(servers)) load(servers[name], token, bodies[method], clients, mode);
   for (const method of Object.keys(bodies)) {
     for (const mode of ["close", "keep"]) {
       for (const clients of [1, 64]) {
