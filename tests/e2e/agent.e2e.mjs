@@ -15,7 +15,7 @@ import { pressIntoWindow, sleep, store, waitFor, windowOf, step } from "./journe
 import { lookup } from "./keyring.mjs";
 import { simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
 import { trayLabels, clickTrayItem } from "./tray.mjs";
-import { invokeFromPage, processEnded, programEnv, repoRoot, startPrivateBus } from "./webdriver.mjs";
+import { invokeFromPage, processEnded, programEnv, startPrivateBus } from "./webdriver.mjs";
 import { createServer } from "node:net";
 
 const USER = "33333301";
@@ -148,17 +148,6 @@ test("an agent's first session: korvane-mcp starts Korvane hidden, and the agent
     neverShown();
   });
 
-  if (!existsSync(join(repoRoot, "web/src/mcp/bridge.tsx"))) {
-    // Without the web UI's MCP bridge the page never starts the server: the steps from the
-    // client's first answer on (the menu-bar menu's MCP line, 27 tools, create_customer,
-    // create_invoice, request_signing_sms, sign_invoices, download_invoice, the calls in the
-    // menu-bar menu, a gated call refused with actions off) cannot run in this build.
-    t.diagnostic("not run: the steps from the first answer on; this build's web UI has no MCP bridge");
-    await connecting.catch(() => {});
-    neverShown();
-    return;
-  }
-
   await step(t, "the client's first request is answered once Korvane's server is up", async () => {
     await connecting;
     neverShown();
@@ -177,12 +166,11 @@ test("an agent's first session: korvane-mcp starts Korvane hidden, and the agent
     neverShown();
   });
 
-  let tools = [];
-  await step(t, "the client lists the tools", async () => {
-    ({ tools } = await client.listTools());
+  await step(t, "the client lists 27 tools", async () => {
+    const { tools } = await client.listTools();
+    assert.equal(tools.length, 27, tools.map((tool) => tool.name).join(", "));
     neverShown();
   });
-  const has = (name) => tools.some((tool) => tool.name === name);
 
   const call = async (name, args) => {
     const result = await client.callTool({ name, arguments: args });
@@ -203,16 +191,6 @@ test("an agent's first session: korvane-mcp starts Korvane hidden, and the agent
   };
   const called = [];
 
-  const invoiceTools = ["create_invoice", "request_signing_sms", "sign_invoices", "download_invoice"];
-  const missing = invoiceTools.filter((name) => !has(name));
-  if (missing.length === 0) {
-    await step(t, "there are 27 tools", async () => {
-      assert.equal(tools.length, 27, tools.map((tool) => tool.name).join(", "));
-    });
-  } else {
-    t.diagnostic(`not run: the count of 27 tools; this build's web UI lacks ${missing.join(", ")}`);
-  }
-
   const recipient = { title: "Işık Yapı A.Ş.", taxIDOrTRID: "1234567890", taxOffice: "Kadıköy", fullAddress: "Moda Cad. No: 1", city: "İstanbul" };
   let customerId;
   await step(t, "the agent creates a customer", async () => {
@@ -222,37 +200,33 @@ test("an agent's first session: korvane-mcp starts Korvane hidden, and the agent
     called.push("Müşteri ekle");
   });
 
-  if (missing.length === 0) {
-    let uuid;
-    await step(t, "the agent creates an invoice for the customer", async () => {
-      const created = await ok("create_invoice", {
-        recipient,
-        items: [{ name: "Yazılım danışmanlığı", quantity: 1, unitPrice: 1250 }],
-      });
-      uuid = created.uuid;
-      assert.equal(typeof uuid, "string", JSON.stringify(created));
-      assert.equal(created.paymentTotal, 1500);
-      called.push("Taslak oluştur");
+  let uuid;
+  await step(t, "the agent creates an invoice for the customer", async () => {
+    const created = await ok("create_invoice", {
+      recipient,
+      items: [{ name: "Yazılım danışmanlığı", quantity: 1, unitPrice: 1250 }],
     });
+    uuid = created.uuid;
+    assert.equal(typeof uuid, "string", JSON.stringify(created));
+    assert.equal(created.paymentTotal, 1500);
+    called.push("Taslak oluştur");
+  });
 
-    await step(t, "the agent requests the SMS and signs with the code the portal sent", async () => {
-      const requested = await ok("request_signing_sms", { uuids: [uuid] });
-      const signed = await ok("sign_invoices", { code: sims.portal.lastSmsCode(USER), operationId: requested.operationId });
-      assert.deepEqual(signed.invoices.map((invoice) => invoice.status), ["Onaylı"]);
-      called.push("SMS şifresi iste", "Taslakları onayla");
-    });
+  await step(t, "the agent requests the SMS and signs with the code the portal sent", async () => {
+    const requested = await ok("request_signing_sms", { uuids: [uuid] });
+    const signed = await ok("sign_invoices", { code: sims.portal.lastSmsCode(USER), operationId: requested.operationId });
+    assert.deepEqual(signed.invoices.map((invoice) => invoice.status), ["Onaylı"]);
+    called.push("SMS şifresi iste", "Taslakları onayla");
+  });
 
-    await step(t, "the agent downloads the invoice's PDF into Downloads", async () => {
-      const saved = await ok("download_invoice", { uuid });
-      assert.ok(existsSync(saved.path), `no file at ${saved.path}`);
-      assert.ok(saved.path.startsWith(join(home, "Downloads")), saved.path);
-      const info = spawnSync("pdfinfo", [saved.path], { encoding: "utf8" });
-      assert.equal(info.status, 0, info.stderr);
-      called.push("Faturayı indir");
-    });
-  } else {
-    t.diagnostic(`not run: creating, signing and downloading an invoice; this build's web UI lacks ${missing.join(", ")}`);
-  }
+  await step(t, "the agent downloads the invoice's PDF into Downloads", async () => {
+    const saved = await ok("download_invoice", { uuid });
+    assert.ok(existsSync(saved.path), `no file at ${saved.path}`);
+    assert.ok(saved.path.startsWith(join(home, "Downloads")), saved.path);
+    const info = spawnSync("pdfinfo", [saved.path], { encoding: "utf8" });
+    assert.equal(info.status, 0, info.stderr);
+    called.push("Faturayı indir");
+  });
 
   await step(t, "the menu-bar menu lists the agent's calls", async () => {
     await waitFor(() => {

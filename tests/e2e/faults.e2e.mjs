@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { waitForFrame } from "./frame.mjs";
-import { bodyText, clickButton, clickXpath, open, pressIntoWindow, screenMissing, store, typeInto, waitFor, waitForText, step } from "./journey.mjs";
+import { bodyText, clickButton, clickXpath, open, pressIntoWindow, store, typeInto, waitFor, waitForText, step } from "./journey.mjs";
 import { lookup } from "./keyring.mjs";
 import { simulatorRun, startSimulatorSession } from "./sim.mjs";
 import { processEnded } from "./webdriver.mjs";
@@ -90,82 +90,72 @@ test("faults on the road: maintenance, a busy portal, no answer, a session open 
     await clickButton(session, "Atla");
   });
 
-  const editorThere = await (async () => {
-    await open(session, "/yeni");
-    await session.waitForElement("main [data-slot=screen]", 20000);
-    return !(await screenMissing(session));
-  })();
-  if (!editorThere) {
-    // The same faults while creating an invoice need the invoice editor.
-    t.diagnostic("not run: the faults while creating an invoice; this build has no invoice editor");
-  } else {
-    const drafts = () => run.sims.portal.state.invoices.filter((invoice) => invoice.userid === USER).length;
-    const typed = [CUSTOMER, "Danışmanlık", "1.000,00"];
-    const formValues = () => session.execute(`return [...document.querySelectorAll("main input")].map((f) => f.value)`);
-    // One press of "Taslak oluştur" that fails: the catalogue's words, no draft on the portal, and
-    // the form still as the user typed it.
-    const attempt = async (expected, timeoutMs) => {
-      const before = run.sims.portal.state.requests.length;
-      // The button's text goes on with its shortcut.
-      await clickXpath(session, "//button[starts-with(normalize-space(.), 'Taslak oluştur')]", "Taslak oluştur");
-      await waitFor(() => run.sims.portal.state.requests.length > before, "a request to the portal");
-      await waitForText(session, expected, timeoutMs);
-      assert.equal(drafts(), 0, "a draft was made");
-      const values = await formValues();
-      for (const value of typed) assert.ok(values.includes(value), `the form lost ${value}: ${JSON.stringify(values)}`);
-    };
+  const drafts = () => run.sims.portal.state.invoices.filter((invoice) => invoice.userid === USER).length;
+  const typed = [CUSTOMER, "Danışmanlık", "1.000,00"];
+  const formValues = () => session.execute(`return [...document.querySelectorAll("main input")].map((f) => f.value)`);
+  // One press of "Taslak oluştur" that fails: the catalogue's words, no draft on the portal, and
+  // the form still as the user typed it.
+  const attempt = async (expected, timeoutMs) => {
+    const before = run.sims.portal.state.requests.length;
+    // The button's text goes on with its shortcut.
+    await clickXpath(session, "//button[starts-with(normalize-space(.), 'Taslak oluştur')]", "Taslak oluştur");
+    await waitFor(() => run.sims.portal.state.requests.length > before, "a request to the portal");
+    await waitForText(session, expected, timeoutMs);
+    assert.equal(drafts(), 0, "a draft was made");
+    const values = await formValues();
+    for (const value of typed) assert.ok(values.includes(value), `the form lost ${value}: ${JSON.stringify(values)}`);
+  };
 
-    await step(t, "maintenance and a busy portal while creating an invoice give the same words and leave no draft", async () => {
-      await open(session, "/musteriler");
-      await clickButton(session, "Bu müşteriye fatura kes");
-      await waitFor(
-        () => session.execute(`return [...document.querySelectorAll("main input")].some((f) => f.value === arguments[0])`, [CUSTOMER]),
-        "the customer in the form",
-      );
-      await typeInto(session, 'main input[placeholder="Yazılım geliştirme hizmeti"]', "Danışmanlık");
-      await typeInto(session, 'main input[placeholder="0,00"]', "1.000,00");
-      run.sims.portal.state.maintenance = true;
-      try {
-        await attempt(MAINTENANCE);
-      } finally {
-        run.sims.portal.state.maintenance = false;
-      }
-      run.sims.portal.state.rateLimit = { max: 0, windowMs: 60_000 };
-      try {
-        await attempt(BUSY);
-      } finally {
-        run.sims.portal.state.rateLimit = undefined;
-      }
-    });
+  await step(t, "maintenance and a busy portal while creating an invoice give the same words and leave no draft", async () => {
+    await open(session, "/musteriler");
+    await clickButton(session, "Bu müşteriye fatura kes");
+    await waitFor(
+      () => session.execute(`return [...document.querySelectorAll("main input")].some((f) => f.value === arguments[0])`, [CUSTOMER]),
+      "the customer in the form",
+    );
+    await typeInto(session, 'main input[placeholder="Yazılım geliştirme hizmeti"]', "Danışmanlık");
+    await typeInto(session, 'main input[placeholder="0,00"]', "1.000,00");
+    run.sims.portal.state.maintenance = true;
+    try {
+      await attempt(MAINTENANCE);
+    } finally {
+      run.sims.portal.state.maintenance = false;
+    }
+    run.sims.portal.state.rateLimit = { max: 0, windowMs: 60_000 };
+    try {
+      await attempt(BUSY);
+    } finally {
+      run.sims.portal.state.rateLimit = undefined;
+    }
+  });
 
-    await step(t, "a create the portal never answers gives up with the catalogue's words and leaves no draft", async () => {
-      const creates = () => run.sims.portal.state.requests.filter((r) => r.name === "EARSIV_PORTAL_FATURA_OLUSTUR").length;
-      const before = creates();
-      // Aimed at the create itself: the first dispatch after a login reads the user's identity, which
-      // the login does without, so a hang there only delays a create that then succeeds.
-      run.sims.portal.inject({ path: "dispatch", cmd: "EARSIV_PORTAL_FATURA_OLUSTUR", kind: "hang", times: 1 });
-      // The transfer gives up after a minute without a byte.
-      await attempt(UNREACHABLE, 120_000);
-      assert.equal(creates(), before + 1, "the create was sent more than once");
-      assert.equal(run.sims.portal.state.faults.length, 0, "the hang was not used up by the create");
-      // The session of the failed create is ended, not left open on the portal.
-      await waitFor(() => run.sims.portal.openSessions(USER).length === 0, "the session of the hung create logged out");
-    });
+  await step(t, "a create the portal never answers gives up with the catalogue's words and leaves no draft", async () => {
+    const creates = () => run.sims.portal.state.requests.filter((r) => r.name === "EARSIV_PORTAL_FATURA_OLUSTUR").length;
+    const before = creates();
+    // Aimed at the create itself: the first dispatch after a login reads the user's identity, which
+    // the login does without, so a hang there only delays a create that then succeeds.
+    run.sims.portal.inject({ path: "dispatch", cmd: "EARSIV_PORTAL_FATURA_OLUSTUR", kind: "hang", times: 1 });
+    // The transfer gives up after a minute without a byte.
+    await attempt(UNREACHABLE, 120_000);
+    assert.equal(creates(), before + 1, "the create was sent more than once");
+    assert.equal(run.sims.portal.state.faults.length, 0, "the hang was not used up by the create");
+    // The session of the failed create is ended, not left open on the portal.
+    await waitFor(() => run.sims.portal.openSessions(USER).length === 0, "the session of the hung create logged out");
+  });
 
-    await step(t, "a session open in a browser refuses the create's login; closing it from the message frees the account", async () => {
-      run.sims.portal.state.sessions.set("browser", { userid: USER, cookie: "browser", open: true });
-      await attempt(LOCKED);
-      await clickButton(session, "Oturumu kapat");
-      await waitFor(() => run.sims.portal.openSessions(USER).length === 0, "the open session closed");
-      await waitForText(session, "Oturum kapatıldı");
-      assert.equal(drafts(), 0);
-    });
+  await step(t, "a session open in a browser refuses the create's login; closing it from the message frees the account", async () => {
+    run.sims.portal.state.sessions.set("browser", { userid: USER, cookie: "browser", open: true });
+    await attempt(LOCKED);
+    await clickButton(session, "Oturumu kapat");
+    await waitFor(() => run.sims.portal.openSessions(USER).length === 0, "the open session closed");
+    await waitForText(session, "Oturum kapatıldı");
+    assert.equal(drafts(), 0);
+  });
 
-    await step(t, "after the faults the connection works again", async () => {
-      await open(session, "/ayarlar");
-      await connectionTest(WORKS);
-    });
-  }
+  await step(t, "after the faults the connection works again", async () => {
+    await open(session, "/ayarlar");
+    await connectionTest(WORKS);
+  });
 
   await step(t, "the web process dies mid-session: the page loads again and ends the session the dead page held", async () => {
     await waitFor(() => JSON.parse(lookup(session, "vault") ?? "{}").gibSessions?.[USER], "the lingering session in the keyring");

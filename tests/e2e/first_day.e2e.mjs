@@ -13,7 +13,6 @@ import {
   labelled,
   open,
   pressIntoWindow,
-  screenMissing,
   store,
   typeInto,
   waitFor,
@@ -109,93 +108,81 @@ test("a user's first day: company, portal account, customer, service, invoice, q
     );
   });
 
-  const editorThere = await (async () => {
-    await open(session, "/yeni");
-    await session.waitForElement("main [data-slot=screen]", 20000);
-    return !(await screenMissing(session));
-  })();
-  if (!editorThere) {
-    // The invoice steps (write it on the editor, create and sign it with the SMS code, the list's
-    // "Onaylı", the portal PDF, the ZIP and the own PDF in both designs) need the editor and the
-    // invoice screens.
-    t.diagnostic("not run: the invoice steps; this build has no invoice editor");
-  } else {
-    await step(t, "the invoice is written on the editor for the customer, with the service as its line", async () => {
-      await open(session, "/musteriler");
-      await clickButton(session, "Bu müşteriye fatura kes");
-      await waitFor(async () => (await session.execute("return location.pathname")) === "/yeni", "the editor");
-      await waitFor(
-        () => session.execute(`return [...document.querySelectorAll("main input, main textarea")].some((f) => f.value === arguments[0])`, [CUSTOMER]),
-        "the customer in the form",
-      );
-      await typeInto(session, 'main input[placeholder="Yazılım geliştirme hizmeti"]', SERVICE);
-      await typeInto(session, 'main input[placeholder="0,00"]', "1.250,00");
-    });
+  await step(t, "the invoice is written on the editor for the customer, with the service as its line", async () => {
+    await open(session, "/musteriler");
+    await clickButton(session, "Bu müşteriye fatura kes");
+    await waitFor(async () => (await session.execute("return location.pathname")) === "/yeni", "the editor");
+    await waitFor(
+      () => session.execute(`return [...document.querySelectorAll("main input, main textarea")].some((f) => f.value === arguments[0])`, [CUSTOMER]),
+      "the customer in the form",
+    );
+    await typeInto(session, 'main input[placeholder="Yazılım geliştirme hizmeti"]', SERVICE);
+    await typeInto(session, 'main input[placeholder="0,00"]', "1.250,00");
+  });
 
-    await step(t, "the invoice is created and signed with the code of the SMS the portal sent", async () => {
-      // The button's text goes on with its shortcut.
-      await clickXpath(session, "//button[starts-with(normalize-space(.), 'Oluştur ve onayla')]", "Oluştur ve onayla");
-      await waitFor(
-        () => session.execute(`return [...document.querySelectorAll("[role=dialog] h2")].some((h) => h.textContent.trim() === "SMS ile onayla")`),
-        "the SMS dialog",
-        30000,
-      );
-      const cell = await session.waitForElement("[role=dialog] [data-slot=otp-input-cell]", 20000);
-      await waitFor(() => run.sims.portal.lastSmsCode(USER), "the SMS", 20000);
-      await session.click(cell);
-      await session.command("POST", `/element/${cell}/value`, { text: run.sims.portal.lastSmsCode(USER) });
-      await waitFor(async () => !(await session.execute("return document.querySelector('[role=dialog]') !== null")), "the dialog to close", 30000);
-    });
+  await step(t, "the invoice is created and signed with the code of the SMS the portal sent", async () => {
+    // The button's text goes on with its shortcut.
+    await clickXpath(session, "//button[starts-with(normalize-space(.), 'Oluştur ve onayla')]", "Oluştur ve onayla");
+    await waitFor(
+      () => session.execute(`return [...document.querySelectorAll("[role=dialog] h2")].some((h) => h.textContent.trim() === "SMS ile onayla")`),
+      "the SMS dialog",
+      30000,
+    );
+    const cell = await session.waitForElement("[role=dialog] [data-slot=otp-input-cell]", 20000);
+    await waitFor(() => run.sims.portal.lastSmsCode(USER), "the SMS", 20000);
+    await session.click(cell);
+    await session.command("POST", `/element/${cell}/value`, { text: run.sims.portal.lastSmsCode(USER) });
+    await waitFor(async () => !(await session.execute("return document.querySelector('[role=dialog]') !== null")), "the dialog to close", 30000);
+  });
 
-    await step(t, "the invoice list shows the invoice Onaylı", signedRowListed);
+  await step(t, "the invoice list shows the invoice Onaylı", signedRowListed);
 
-    await step(t, "the portal PDF, the ZIP and the own PDF in both designs are saved into Downloads", async () => {
-      const downloads = join(home, "Downloads");
-      const files = () => (existsSync(downloads) ? readdirSync(downloads) : []);
-      const saved = async (what, click) => {
-        const before = files();
-        await click();
-        const file = await waitFor(() => files().find((name) => !before.includes(name) && !name.startsWith(".")), what, 60000);
-        // The file is complete once its size holds still.
-        let size = -1;
-        await waitFor(() => {
-          const now = statSync(join(downloads, file)).size;
-          const still = now > 0 && now === size;
-          size = now;
-          return still;
-        }, `${what} written`);
-        return join(downloads, file);
-      };
-      const openRow = () =>
-        clickXpath(session, `//*[@role='listbox'][@aria-label='Faturalar']//*[@role='option'][contains(., ${JSON.stringify(CUSTOMER)})]`, "the row");
-      const fromMenu = (item) => async () => {
-        await clickXpath(session, "//button[@aria-label='İndirme seçenekleri']", "the download menu");
-        await clickXpath(session, `//*[@role='menuitem'][normalize-space(.)=${JSON.stringify(item)}]`, item);
-      };
-      const ownPdf = () => clickXpath(session, "//button[starts-with(normalize-space(.), 'Korvane PDF')]", "Korvane PDF");
+  await step(t, "the portal PDF, the ZIP and the own PDF in both designs are saved into Downloads", async () => {
+    const downloads = join(home, "Downloads");
+    const files = () => (existsSync(downloads) ? readdirSync(downloads) : []);
+    const saved = async (what, click) => {
+      const before = files();
+      await click();
+      const file = await waitFor(() => files().find((name) => !before.includes(name) && !name.startsWith(".")), what, 60000);
+      // The file is complete once its size holds still.
+      let size = -1;
+      await waitFor(() => {
+        const now = statSync(join(downloads, file)).size;
+        const still = now > 0 && now === size;
+        size = now;
+        return still;
+      }, `${what} written`);
+      return join(downloads, file);
+    };
+    const openRow = () =>
+      clickXpath(session, `//*[@role='listbox'][@aria-label='Faturalar']//*[@role='option'][contains(., ${JSON.stringify(CUSTOMER)})]`, "the row");
+    const fromMenu = (item) => async () => {
+      await clickXpath(session, "//button[@aria-label='İndirme seçenekleri']", "the download menu");
+      await clickXpath(session, `//*[@role='menuitem'][normalize-space(.)=${JSON.stringify(item)}]`, item);
+    };
+    const ownPdf = () => clickXpath(session, "//button[starts-with(normalize-space(.), 'Korvane PDF')]", "Korvane PDF");
 
-      await openRow();
-      const classic = await saved("the own PDF", ownPdf);
-      const portalPdf = await saved("the e-Arşiv PDF", fromMenu("e-Arşiv PDF"));
-      const zip = await saved("the ZIP", fromMenu("HTML/ZIP (GİB)"));
-      await open(session, "/ayarlar");
-      await clickXpath(session, "//*[@role='radio' and normalize-space(.)='Sade']", "the design Sade");
-      await waitFor(() => store(session, `store.companyInfo.pdfStyle === "minimal"`), "the design stored");
-      await signedRowListed();
-      await openRow();
-      const minimal = await saved("the own PDF in the other design", ownPdf);
+    await openRow();
+    const classic = await saved("the own PDF", ownPdf);
+    const portalPdf = await saved("the e-Arşiv PDF", fromMenu("e-Arşiv PDF"));
+    const zip = await saved("the ZIP", fromMenu("HTML/ZIP (GİB)"));
+    await open(session, "/ayarlar");
+    await clickXpath(session, "//*[@role='radio' and normalize-space(.)='Sade']", "the design Sade");
+    await waitFor(() => store(session, `store.companyInfo.pdfStyle === "minimal"`), "the design stored");
+    await signedRowListed();
+    await openRow();
+    const minimal = await saved("the own PDF in the other design", ownPdf);
 
-      for (const pdf of [classic, portalPdf, minimal]) {
-        const info = spawnSync("pdfinfo", [pdf], { encoding: "utf8" });
-        assert.equal(info.status, 0, `${pdf}: ${info.stderr}`);
-        const text = spawnSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).stdout;
-        assert.ok(text.toLocaleUpperCase("tr").includes("IŞIK YAPI"), `${pdf} does not name the customer`);
-      }
-      assert.notDeepEqual(readFileSync(classic), readFileSync(minimal), "both designs gave the same PDF");
-      const test = spawnSync("unzip", ["-t", zip], { encoding: "utf8" });
-      assert.equal(test.status, 0, `${zip}: ${test.stdout}${test.stderr}`);
-    });
-  }
+    for (const pdf of [classic, portalPdf, minimal]) {
+      const info = spawnSync("pdfinfo", [pdf], { encoding: "utf8" });
+      assert.equal(info.status, 0, `${pdf}: ${info.stderr}`);
+      const text = spawnSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).stdout;
+      assert.ok(text.toLocaleUpperCase("tr").includes("IŞIK YAPI"), `${pdf} does not name the customer`);
+    }
+    assert.notDeepEqual(readFileSync(classic), readFileSync(minimal), "both designs gave the same PDF");
+    const test = spawnSync("unzip", ["-t", zip], { encoding: "utf8" });
+    assert.equal(test.status, 0, `${zip}: ${test.stdout}${test.stderr}`);
+  });
 
   await step(t, "Ctrl+Q ends the program and leaves no portal session open", async () => {
     const pid = session.browserPid();
@@ -218,6 +205,6 @@ test("a user's first day: company, portal account, customer, service, invoice, q
     await waitForText(session, CUSTOMER);
     await open(session, "/hizmetler");
     await waitForText(session, SERVICE);
-    if (editorThere) await signedRowListed();
+    await signedRowListed();
   });
 });

@@ -88,11 +88,6 @@ export function pressIntoWindow(session, keys) {
   spawnSync("xdotool", ["windowfocus", "--sync", window, "key", "--window", window, keys]);
 }
 
-// True when the route shows the frame's statement that its screen is not part of this build.
-export async function screenMissing(session) {
-  return (await bodyText(session)).includes("Bu ekran henüz hazır değil");
-}
-
 // Runs one step of a journey; a failure names the step it happened in.
 export async function step(t, name, run) {
   try {

@@ -119,9 +119,7 @@ screenshotOnFailure(() => session);
 
 test("a company's portal account, its connection test and the import survive a restart", { timeout: 240_000 }, async (t) => {
   session = await startSimulatorSession({ keyring: true, home });
-  // Until the window frame with its route table is part of the build there is no way to the screens.
-  const routed = await session.waitForElement("a[data-slot=sidebar-menu-button][href$='/ayarlar']", 20000).then(() => true, () => false);
-  if (!routed) return t.skip("this build has no route table yet");
+  await session.waitForElement("a[data-slot=sidebar-menu-button][href$='/ayarlar']", 20000);
   await open(session, "/ayarlar");
   await clickButton(session, "Yeni şirket");
   await waitForText(session, "Şirket 2");

@@ -10,10 +10,10 @@ import type { SavedFile } from "../native/save-file";
 import type { PortalClient } from "../portal/client";
 import type { PortalInvoiceRow } from "../portal/commands";
 import type { AccountRef, SessionManager } from "../portal/session-manager";
-import type { PdfLanguage } from "../invoice/reference";
 import type { TcmbRates } from "../rates/tcmb";
 import type { CompanyInfo, Customer, Entity, InvoiceForm, Service } from "../records";
 import type { StoreApi } from "../store";
+import type { PostCreateInput, PostCreateServices } from "../screens/editor/post-create";
 import type { McpToolContext, ToolActionEvent, ToolClient, ImportRunRegistry, ToolDownloadRequest } from "./context-types";
 import { signingToastId, type ToolState } from "./state";
 
@@ -44,24 +44,6 @@ export interface NoticeOptions {
   duration?: number;
   action?: { label: string; onClick: () => void };
   cancel?: { label: string; onClick: () => void };
-}
-
-/** The post-create steps of the editor, as an agent's new draft runs them for its company. */
-export interface PostCreateInput {
-  userCode: string;
-  isActive: boolean;
-  draft: { date: string; uuid: string };
-  form: InvoiceForm;
-  pdfLanguage: PdfLanguage;
-  newId: () => string;
-  readRecords: () => { savedItems: Service[]; savedRecipients: Customer[] };
-  writeRecords: (records: { savedItems: Service[]; savedRecipients: Customer[] }) => void;
-}
-
-export interface PostCreateServices {
-  invalidateQueries: (queryKey: readonly unknown[]) => unknown;
-  setInvoiceDateRange: StoreApi["setInvoiceDateRange"];
-  setInvoiceDueDate: (ettn: string, date: string) => void;
 }
 
 /** The parts of the application the context is wired to. */
