@@ -223,6 +223,51 @@ test("creating and signing with the simulator's SMS code ends with the invoice s
   assert.equal(signed?.row.onayDurumu, "Onaylandı");
 });
 
+test("the same invoice issued again from the palette after a draft was made starts from the summary and makes another draft", async () => {
+  const lastMonth = new Date(today.getFullYear(), today.getMonth() - 1, 12);
+  const date = `${pad(lastMonth.getDate())}/${pad(lastMonth.getMonth() + 1)}/${lastMonth.getFullYear()}`;
+  const line = {
+    malHizmet: "Aylık bakım", miktar: 1, birim: "C62", birimFiyat: "500.00", fiyat: "500.00", iskontoOrani: 0,
+    iskontoTutari: "0.00", iskontoNedeni: "", malHizmetTutari: "500.00", kdvOrani: "20", kdvTutari: "100.00",
+  };
+  const row = sims.portal.addInvoice(USER, {
+    date,
+    aliciUnvanAdSoyad: "AYLIK MÜŞTERİ LTD.",
+    detail: {
+      faturaTarihi: date, saat: "10:00:00", paraBirimi: "TRY", dovzTLkur: "0", faturaTipi: "SATIS", vknTckn: "1234567890",
+      aliciUnvan: "AYLIK MÜŞTERİ LTD.", vergiDairesi: "ŞİŞLİ", bulvarcaddesokak: "Büyükdere Cd. 1", sehir: "İstanbul",
+      mahalleSemtIlce: "Şişli", ulke: "", not: "Aylık bakım faturası", malHizmetTable: [line], matrah: "500.00",
+      hesaplanankdv: "100.00", vergilerDahilToplamTutar: "600.00", odenecekTutar: "600.00",
+    },
+  });
+  Object.assign(sims.portal.invoices(USER).at(-1).detail, { faturaUuid: row.ettn, belgeNumarasi: row.belgeNumarasi });
+  const drafts = () => sims.portal.invoices(USER).filter((inv) => inv.detail.not === "Aylık bakım faturası" && inv.row.onayDurumu === "Onaylanmadı");
+  const reissueFromPalette = async () => {
+    await session.click(await session.findElement("main h1"));
+    await keys(down(CTRL), down("k"), up("k"), up(CTRL));
+    const input = await waitFor(() => session.findElement(`input[placeholder="Ne yapmak istiyorsun?"]`), "the palette");
+    await session.command("POST", `/element/${input}/value`, { text: "Geçen ayın" });
+    await keys(down(ENTER), up(ENTER));
+    await waitFor(async () => (await value("recipient.title")) === "AYLIK MÜŞTERİ LTD.", "last month's invoice in the form", 20000);
+  };
+  const panel = () => session.execute(`const side = document.querySelector("main aside"); return side ? side.innerText : ""`);
+
+  await reissueFromPalette();
+  await keys(down(CTRL), down(ENTER), up(ENTER), up(CTRL));
+  await waitFor(async () => (await panel()).includes("Taslak oluşturuldu"), "the created panel", 20000);
+  assert.equal(drafts().length, 1);
+
+  await keys(down(CTRL), down("1"), up("1"), up(CTRL));
+  await waitFor(async () => (await session.execute("return location.pathname")).startsWith("/faturalar"), "the invoice list");
+  await reissueFromPalette();
+  await waitFor(async () => (await panel()).includes("Genel toplam"), "the summary of the new form");
+  assert.ok(!(await panel()).includes("Taslak oluşturuldu"), "the old draft's panel came back");
+  await session.click(await session.findElement(byId("recipient.title")));
+  await keys(down(CTRL), down(ENTER), up(ENTER), up(CTRL));
+  await waitFor(() => drafts().length === 2, "a second draft", 20000);
+  await waitFor(async () => (await panel()).includes("Taslak oluşturuldu"), "the second draft's panel", 20000);
+});
+
 // Last: the SMS request it leaves hanging holds the portal session for good.
 test("leaving the page while signing, before the SMS was sent, still saves the customer and the due date", async () => {
   const due = new Date(today.getFullYear(), today.getMonth(), today.getDate() + 30);

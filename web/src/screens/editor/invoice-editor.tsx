@@ -41,10 +41,21 @@ import {
 } from "./submission.ts";
 import { SummaryPanel } from "./summary-panel.tsx";
 
+// The summary stands beside the form only where both fit at their narrowest (the form's lines at about 30rem);
+// in a narrower window it follows the form, so that nothing lies over a field.
+const SIDE_BY_SIDE = "@container (min-width: 56rem)";
+
 const styles = stylex.create({
-  layout: { display: "grid", gridTemplateColumns: "minmax(0, 1fr) 20rem", gap: "2rem", alignItems: "start", padding: "1.5rem" },
+  frame: { containerType: "inline-size" },
+  layout: {
+    display: "grid",
+    gridTemplateColumns: { default: "minmax(0, 1fr)", [SIDE_BY_SIDE]: "minmax(0, 1fr) 20rem" },
+    gap: "2rem",
+    alignItems: "start",
+    padding: "1.5rem",
+  },
   main: { display: "flex", flexDirection: "column", gap: "2rem", minWidth: 0 },
-  side: { position: "sticky", top: "1rem" },
+  side: { position: { default: "static", [SIDE_BY_SIDE]: "sticky" }, top: "1rem", minWidth: 0 },
 });
 
 /** The PDF language of an invoice: the recipient's choice, else the saved customer's, else by the recipient. */
@@ -128,7 +139,7 @@ export function InvoiceEditor({ initial }: { initial: InvoiceForm }) {
       if (!requireCredentials()) return;
       const pdfLanguage = invoicePdfLanguage(values, store.savedRecipients);
       // The error toast of a failed submission is the application's; the form stays as it is.
-      await mutation.mutateAsync({ sign: meta.sign, values, pdfLanguage }).catch(() => undefined);
+      await mutation.mutateAsync({ sign: meta.sign, values, pdfLanguage, owner: form }).catch(() => undefined);
     },
   });
 
@@ -146,10 +157,10 @@ export function InvoiceEditor({ initial }: { initial: InvoiceForm }) {
   const warnings = invoiceFormWarnings(values, today, store.companyInfo.taxID);
   const totals = invoiceTotals(values.items);
   const rate = values.invoiceSettings.currency !== "TRY" ? parseTurkishNumber(values.invoiceSettings.currencyRate) : undefined;
-  const outcome = currentOutcome(session.outcome, values);
+  const outcome = currentOutcome(session.outcome, form, values);
 
   const press = (sign: boolean) => {
-    if (currentOutcome(editorSessionState().outcome, form.state.values)) return;
+    if (currentOutcome(editorSessionState().outcome, form, form.state.values)) return;
     if (!beginSubmission(sign)) return;
     void form
       .handleSubmit({ sign })
@@ -205,6 +216,7 @@ export function InvoiceEditor({ initial }: { initial: InvoiceForm }) {
   };
 
   return (
+    <div {...sx(styles.frame)}>
     <div ref={root} {...sx(styles.layout)}>
       <div {...sx(styles.main)}>
         <RecipientSection form={form} recipient={values.recipient} />
@@ -242,6 +254,7 @@ export function InvoiceEditor({ initial }: { initial: InvoiceForm }) {
         )}
       </aside>
       {signing.dialog}
+    </div>
     </div>
   );
 }

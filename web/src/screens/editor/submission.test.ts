@@ -163,14 +163,18 @@ describe("one submission per press", () => {
 });
 
 describe("the created outcome stays with its form", () => {
-  it("is current for the same form or a changed PDF language, not after another edit", async () => {
+  it("is current for the form that made it, unchanged or with another PDF language, and for no other form", async () => {
     const store = fakeStore([{ ...newEntity(0, ids), id: "a" }], "a");
     const values = filledForm();
+    const owner = {};
     const { deps: d } = deps({}, store);
-    await submitInvoice(d, { sign: false, values, pdfLanguage: "tr" });
+    await submitInvoice(d, { sign: false, values, pdfLanguage: "tr", owner });
     const kept = editorSessionState().outcome;
-    expect(currentOutcome(kept, structuredClone(values))).toBe(kept);
-    expect(currentOutcome(kept, { ...values, recipient: { ...values.recipient, pdfLanguage: "en" } })).toBe(kept);
-    expect(currentOutcome(kept, { ...values, note: "başka" })).toBeUndefined();
+    expect(currentOutcome(kept, owner, values)).toBe(kept);
+    expect(currentOutcome(kept, owner, { ...values, recipient: { ...values.recipient, pdfLanguage: "en" } })).toBe(kept);
+    expect(currentOutcome(kept, owner, { ...values, note: "başka" })).toBeUndefined();
+    // Another editor over an equal form: the same invoice opened again, or started over after a deleted draft.
+    expect(currentOutcome(kept, {}, values)).toBeUndefined();
+    expect(currentOutcome(kept, {}, structuredClone(values))).toBeUndefined();
   });
 });

@@ -1,8 +1,9 @@
 // One submission of the editor, from the portal call to the post-create steps, in plain TypeScript: it goes on
 // when the editor is left meanwhile, and its state (running, last outcome) lives here rather than in the
-// editor, so that an editor opened again sees a submission still running or the invoice it already created.
+// editor, so that an editor opened again sees a submission still running. The outcome belongs to the form
+// object that made it: another editor, even over an equal form, starts from the summary.
 import { toast } from "@korvane/ui";
-import { deepEqualIgnoringIds, sameFormExceptPdfLanguage, toDraftInput } from "../../invoice/conversions.ts";
+import { sameFormExceptPdfLanguage, toDraftInput } from "../../invoice/conversions.ts";
 import type { PdfLanguage } from "../../invoice/reference.ts";
 import type { PortalSession } from "../../portal/client.ts";
 import type { PortalCommands } from "../../portal/commands.ts";
@@ -24,12 +25,16 @@ export interface CreatedDraft {
 export interface CreatedOutcome {
   draft: CreatedDraft;
   values: InvoiceForm;
+  /** The editor's form that made the draft. */
+  owner: object | undefined;
 }
 
 export interface SubmissionVariables {
   sign: boolean;
   values: InvoiceForm;
   pdfLanguage: PdfLanguage;
+  /** The editor's form the submission comes from; its created panel is shown only there. */
+  owner?: object;
 }
 
 export const READ_BACK_FAILED_SUFFIX = " ama GİB’den doğrulanamadı. Faturalar’da kontrol et.";
@@ -105,7 +110,7 @@ export async function submitInvoice(deps: SubmissionDeps, variables: SubmissionV
   else toast.warning(title + READ_BACK_FAILED_SUFFIX);
   if (steps?.added && steps.customer) toast("Müşteri kaydedildi", { description: customerLabel(steps.customer) });
 
-  const outcome = { draft, values };
+  const outcome = { draft, values, owner: variables.owner };
   keepOutcome(outcome);
   return outcome;
 }
@@ -182,18 +187,14 @@ export function keepOutcome(outcome: CreatedOutcome | undefined): void {
   update({ outcome });
 }
 
-function withoutPdfLanguage(form: InvoiceForm): InvoiceForm {
-  return { ...form, recipient: { ...form.recipient, pdfLanguage: undefined } };
-}
-
 /**
- * The last outcome while the form still is the invoice it created (a changed PDF language aside). Compared by
- * content, not identity: an editor opened again starts from copies of the store's parts.
+ * The last outcome while the form is the one that made it and still holds the invoice it created (a changed
+ * PDF language aside). A form of another editor never shows it, however equal its content: a user who opens
+ * the same invoice again, or deleted the draft and starts over, is not told it is done.
  */
-export function currentOutcome(outcome: CreatedOutcome | undefined, form: InvoiceForm): CreatedOutcome | undefined {
-  if (!outcome) return undefined;
-  if (sameFormExceptPdfLanguage(form, outcome.values)) return outcome;
-  return deepEqualIgnoringIds(withoutPdfLanguage(form), withoutPdfLanguage(outcome.values)) ? outcome : undefined;
+export function currentOutcome(outcome: CreatedOutcome | undefined, owner: object, form: InvoiceForm): CreatedOutcome | undefined {
+  if (!outcome || outcome.owner !== owner) return undefined;
+  return sameFormExceptPdfLanguage(form, outcome.values) ? outcome : undefined;
 }
 
 export function resetEditorSessionForTests(): void {
