@@ -53,6 +53,10 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   # Faults of the portal and a web process killed mid-session; one step waits out a hung transfer.
   korvane_e2e_simulator_test(e2e_faults faults.e2e.mjs TIMEOUT 420 LOCKS display-focus)
 
+  # Every screen at the default and the smallest window size: no sideways scroll, nothing over a text;
+  # it resizes the window and clicks into it.
+  korvane_e2e_simulator_test(e2e_screens screens.e2e.mjs TIMEOUT 480 LOCKS display-focus)
+
   # The window frame: routes, the native side's navigation, passwords and the keyring at quit and
   # start. It presses Ctrl+Q into the window.
   add_test(NAME e2e_frame COMMAND node "${CMAKE_CURRENT_SOURCE_DIR}/e2e/frame.e2e.mjs")

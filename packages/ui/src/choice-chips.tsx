@@ -38,22 +38,25 @@ const OTHER = "other";
 
 const styles = stylex.create({
   outer: { display: "flex", flexWrap: "wrap", alignItems: "center", gap: ".5rem" },
+  // Chips of one width while they fit in one row; where the space is too narrow for that, the chips that do not
+  // fit go to a second row rather than over their neighbours.
   group: {
-    display: "inline-grid",
-    gridAutoFlow: "column",
-    gridAutoColumns: "minmax(0, 1fr)",
+    display: "inline-flex",
+    flexWrap: "wrap",
     gap: 2,
-    borderRadius: 9999,
     maxWidth: "100%",
   },
-  md: { height: "2.5rem", padding: 3 },
-  sm: { height: "2rem", padding: 2 },
+  md: { minHeight: "2.5rem", padding: 3, borderRadius: "1.25rem" },
+  sm: { minHeight: "2rem", padding: 2, borderRadius: "1rem" },
   groupDisabled: { opacity: 0.5 },
   chip: {
     display: "inline-flex",
     alignItems: "center",
     justifyContent: "center",
-    minWidth: 0,
+    flexGrow: 1,
+    flexShrink: 1,
+    flexBasis: 0,
+    minWidth: "max-content",
     borderRadius: 9999,
     whiteSpace: "nowrap",
     cursor: "default",
@@ -71,8 +74,8 @@ const styles = stylex.create({
     outlineColor: "var(--ring)",
     outlineOffset: "1px",
   },
-  chipMd: { paddingInline: ".875rem", fontSize: ".875rem" },
-  chipSm: { paddingInline: ".625rem", fontSize: ".8125rem" },
+  chipMd: { minHeight: "calc(2.5rem - 6px)", paddingInline: ".875rem", fontSize: ".875rem" },
+  chipSm: { minHeight: "calc(2rem - 4px)", paddingInline: ".625rem", fontSize: ".8125rem" },
   animated: {
     transitionProperty: "background-color, color, box-shadow",
     transitionDuration: { default: ".12s", "@media (prefers-reduced-motion: reduce)": "0s" },

@@ -23,9 +23,12 @@ const styles = stylex.create({
     margin: 0,
   },
   card: { display: "flex", flexDirection: "column", backgroundColor: "var(--card)", borderRadius: "var(--radius)" },
+  // In a narrow window a control that does not fit beside its label goes under it instead of out of the card.
   row: {
     display: "flex",
-    gap: spacingTokens.space4,
+    flexWrap: "wrap",
+    columnGap: spacingTokens.space4,
+    rowGap: spacingTokens.space2,
     minHeight: spacingTokens.space12,
     paddingBlock: spacingTokens.space2,
     paddingInline: spacingTokens.space4,
@@ -44,7 +47,7 @@ const styles = stylex.create({
   hint: { fontSize: typographyTokens.textXs, lineHeight: 1.5, color: "var(--muted-foreground)", textWrap: "pretty" },
   control: { display: "flex", alignItems: "center", gap: spacingTokens.space2, justifyContent: "flex-end", minWidth: 0 },
   controlFit: { flexShrink: 0, maxWidth: "70%" },
-  controlFill: { flex: 1 },
+  controlFill: { flexGrow: 1, flexShrink: 1, flexBasis: "14rem" },
   field: { display: "flex", flexDirection: "column", flex: 1, gap: spacingTokens.space1, minWidth: 0 },
   fieldEnd: { alignItems: "flex-end", textAlign: "end" },
   fieldPad: { paddingInline: spacingTokens.space4 },

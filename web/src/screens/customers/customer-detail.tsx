@@ -18,7 +18,7 @@ const styles = stylex.create({
   header: { display: "flex", flexDirection: "column", gap: ".5rem" },
   heading: { margin: 0, fontSize: "1.25rem", fontWeight: 600 },
   text: { margin: 0, fontSize: ".8125rem", color: "var(--muted-foreground)" },
-  actions: { display: "flex", gap: ".5rem" },
+  actions: { display: "flex", flexWrap: "wrap", gap: ".5rem" },
   field: { display: "flex", flexDirection: "column", gap: ".375rem" },
   inline: { display: "flex", alignItems: "center", gap: ".5rem" },
 });

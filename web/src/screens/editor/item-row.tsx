@@ -33,16 +33,27 @@ import {
 import { UnitCombobox, UNIT_OPTIONS, VATRateInput, VAT_RATE_OPTIONS } from "./line-widgets.tsx";
 import { useEditorStore } from "./ports.ts";
 
+// A line lays its first fields out in one row where they fit; in a narrow form the name takes a row of its own
+// and quantity, price and amount share the next.
+const ONE_ROW = "@container (min-width: 40rem)";
+
 const styles = stylex.create({
   row: {
     display: "grid",
-    gridTemplateColumns: "2rem minmax(12rem, 3fr) minmax(7rem, 1fr) minmax(8rem, 1.3fr) minmax(7rem, 1fr)",
+    gridTemplateColumns: {
+      default: "2rem repeat(3, minmax(0, 1fr))",
+      [ONE_ROW]: "2rem minmax(12rem, 3fr) minmax(7rem, 1fr) minmax(8rem, 1.3fr) minmax(7rem, 1fr)",
+    },
     gap: ".75rem",
     alignItems: "start",
     paddingBlock: ".75rem",
     borderBottom: "1px solid var(--border)",
   },
   number: { color: "var(--muted-foreground)", fontVariantNumeric: "tabular-nums", paddingTop: "2rem" },
+  name: { gridColumn: { default: "2 / -1", [ONE_ROW]: "2" }, minWidth: 0 },
+  quantity: { gridColumn: { default: "2", [ONE_ROW]: "3" }, minWidth: 0 },
+  price: { gridColumn: { default: "3", [ONE_ROW]: "4" }, minWidth: 0 },
+  amountCell: { gridColumn: { default: "4", [ONE_ROW]: "5" }, minWidth: 0 },
   wide: { gridColumn: "2 / -1" },
   split: { gridColumn: "2 / -1", display: "flex", gap: "1rem", flexWrap: "wrap", alignItems: "start" },
   amount: { display: "flex", flexDirection: "column", gap: ".25rem", fontVariantNumeric: "tabular-nums" },
@@ -134,48 +145,54 @@ export function ItemRow({ canRemove, currency, form, index, item, onRemove, rate
       <span {...sx(styles.number)} aria-hidden="true">
         {index + 1}
       </span>
-      <form.AppField
-        name={`${path}.name`}
-        children={(field) => (
-          <field.SuggestField
-            compact
-            label="Hizmet adı"
-            placeholder="Yazılım geliştirme hizmeti"
-            suggestions={suggestions}
-            onPick={(suggestion) => {
-              const service = services.find((entry) => entry.id === suggestion.id);
-              if (!service) return;
-              const picked = pickService(service, form.getFieldValue(path).id, rates);
-              form.setFieldValue(path, picked.line, NO_LISTENERS);
-              conversionState.current = { waiting: picked.waiting, written: picked.waiting ? undefined : picked.line.unitPrice };
-              setPending(picked.pending);
-              setKind(discountKindOf(picked.line) ?? "percent");
-            }}
-          />
-        )}
-      />
-      <form.AppField
-        name={`${path}.quantity`}
-        listeners={{ onChange: keepDiscount }}
-        children={(field) => <field.NumberField compact label="Miktar" format={formatNumber} min={0} step={1} steppers />}
-      />
-      <form.AppField
-        name={`${path}.unitPrice`}
-        listeners={{ onChange: keepDiscount }}
-        children={(field) => (
-          <field.NumberField
-            compact
-            label="Birim fiyat"
-            blankZero
-            format={formatUnitPrice}
-            min={0}
-            placeholder="0,00"
-            suffix={symbol}
-            description={note}
-          />
-        )}
-      />
-      <div {...sx(styles.amount)}>
+      <div {...sx(styles.name)}>
+        <form.AppField
+          name={`${path}.name`}
+          children={(field) => (
+            <field.SuggestField
+              compact
+              label="Hizmet adı"
+              placeholder="Yazılım geliştirme hizmeti"
+              suggestions={suggestions}
+              onPick={(suggestion) => {
+                const service = services.find((entry) => entry.id === suggestion.id);
+                if (!service) return;
+                const picked = pickService(service, form.getFieldValue(path).id, rates);
+                form.setFieldValue(path, picked.line, NO_LISTENERS);
+                conversionState.current = { waiting: picked.waiting, written: picked.waiting ? undefined : picked.line.unitPrice };
+                setPending(picked.pending);
+                setKind(discountKindOf(picked.line) ?? "percent");
+              }}
+            />
+          )}
+        />
+      </div>
+      <div {...sx(styles.quantity)}>
+        <form.AppField
+          name={`${path}.quantity`}
+          listeners={{ onChange: keepDiscount }}
+          children={(field) => <field.NumberField compact label="Miktar" format={formatNumber} min={0} step={1} steppers />}
+        />
+      </div>
+      <div {...sx(styles.price)}>
+        <form.AppField
+          name={`${path}.unitPrice`}
+          listeners={{ onChange: keepDiscount }}
+          children={(field) => (
+            <field.NumberField
+              compact
+              label="Birim fiyat"
+              blankZero
+              format={formatUnitPrice}
+              min={0}
+              placeholder="0,00"
+              suffix={symbol}
+              description={note}
+            />
+          )}
+        />
+      </div>
+      <div {...sx(styles.amount, styles.amountCell)}>
         <span {...sx(styles.amountLabel)}>Tutar</span>
         <span>{money(totals.net)}</span>
         <span {...sx(styles.vat)}>{`+ ${money(totals.vat)} KDV`}</span>

@@ -19,7 +19,7 @@ import { useEditorStore } from "./ports.ts";
 import { rateDate, tcmbRatesQuery } from "./rate.tsx";
 
 const styles = stylex.create({
-  list: { listStyle: "none", margin: 0, padding: 0 },
+  list: { listStyle: "none", margin: 0, padding: 0, containerType: "inline-size" },
   footer: { display: "flex", alignItems: "center", gap: "1rem", flexWrap: "wrap", paddingTop: ".75rem" },
   hints: { display: "flex", alignItems: "center", gap: ".75rem", fontSize: ".75rem", color: "var(--muted-foreground)" },
   hint: { display: "inline-flex", alignItems: "center", gap: ".25rem" },

@@ -16,14 +16,16 @@ import { cachedInvoiceRows, invoicesQuery, useGibAccount } from "../../portal/ru
 import { useEditorStore } from "./ports.ts";
 
 const styles = stylex.create({
-  view: { display: "flex", flexDirection: "column", gap: "1.25rem", maxWidth: "40rem", margin: "0 auto", padding: "2rem 1.5rem" },
+  view: { display: "flex", flexDirection: "column", gap: "1.25rem", width: "100%", maxWidth: "40rem", margin: "0 auto", padding: "2rem 1.5rem" },
   heading: { fontSize: "1.125rem", fontWeight: 600, margin: 0 },
   text: { color: "var(--muted-foreground)", margin: 0, fontSize: ".875rem" },
-  list: { listStyle: "none", margin: 0, padding: 0, display: "flex", flexDirection: "column", gap: ".5rem" },
+  list: { listStyle: "none", margin: 0, padding: 0, display: "flex", flexDirection: "column", gap: ".5rem", minWidth: 0 },
   row: { width: "100%", justifyContent: "space-between", height: "auto", paddingBlock: ".75rem", textAlign: "start" },
   name: { fontWeight: 500 },
   meta: { fontSize: ".8125rem", color: "var(--muted-foreground)" },
-  side: { display: "flex", alignItems: "center", gap: ".75rem" },
+  // The action keeps its words whole; a long name gives way with an ellipsis.
+  lines: { minWidth: 0, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap", lineHeight: 1.45 },
+  side: { display: "flex", alignItems: "center", gap: ".75rem", flexShrink: 0 },
   placeholder: { height: "3.5rem", borderRadius: ".75rem", backgroundColor: "var(--muted)" },
   hint: { display: "flex", alignItems: "center", gap: ".375rem", fontSize: ".75rem", color: "var(--muted-foreground)" },
   error: { display: "flex", flexDirection: "column", gap: ".5rem" },
@@ -154,7 +156,7 @@ export function RecentInvoices() {
                   aria-keyshortcuts={String(index + 1)}
                   onClick={() => reissue(row)}
                 >
-                  <span>
+                  <span {...sx(styles.lines)}>
                     <span {...sx(styles.name)}>{name}</span>
                     <br />
                     <span {...sx(styles.meta)}>{meta}</span>
