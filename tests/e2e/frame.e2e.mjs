@@ -66,6 +66,32 @@ test("a bad path and / end on the invoice list without a history entry of their 
     }
     await session.waitForElement("main h1");
     assert.equal(await session.text(await session.findElement("main h1")), "Faturalar");
+
+    // Frames may hold about:, blob: and data: documents whatever opened them; the window itself never
+    // leaves its pages for one, neither by a click on a link nor by the page's own script.
+    for (const [kind, href] of [
+      ["about", "about:blank"],
+      ["data", "data:text/html,<h1>dışarı</h1>"],
+      ["blob", null],
+    ]) {
+      await session.execute(
+        `const [href] = arguments;
+         const link = document.createElement("a");
+         link.id = "away";
+         link.textContent = "Dışarı";
+         link.href = href ?? URL.createObjectURL(new Blob(["<h1>dışarı</h1>"], { type: "text/html" }));
+         link.style.cssText = "position:fixed;left:400px;top:300px;z-index:2147483647;padding:24px;background:#fff;font-size:20px";
+         document.body.append(link);`,
+        [href],
+      );
+      await session.click(await session.findElement("#away"));
+      await sleep(800);
+      assert.equal(await session.execute("return location.href"), "korvane://localhost/faturalar", `a click on a ${kind}: link`);
+      await session.execute(`document.getElementById("away").remove()`);
+    }
+    await session.execute(`setTimeout(() => { location.href = "data:text/html,<h1>dışarı</h1>"; }, 0)`);
+    await sleep(800);
+    assert.equal(await session.execute("return location.href"), "korvane://localhost/faturalar", "the page's own script");
   } finally {
     await session.deleteSession();
   }

@@ -237,6 +237,19 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_reload(view);
 }
 
+bool is_embedded(const char* uri) { return uri && std::strncmp(uri, kAssetPrefix, std::strlen(kAssetPrefix)) == 0; }
+
+// The documents a frame of the page may hold besides the embedded pages (a preview's srcdoc, a blob
+// or data: document); the page's CSP says which frames may load them. about:srcdoc exists only in
+// a frame; about:blank, which the top frame could reach without any response, is no frame's need.
+bool is_frame_document(const char* uri) {
+    return uri && (std::strcmp(uri, "about:srcdoc") == 0 || std::strncmp(uri, "blob:", 5) == 0 || std::strncmp(uri, "data:", 5) == 0);
+}
+
+// Only the embedded pages may be shown in the window. A navigation does not say which frame it is
+// for, so frame documents pass it whatever started them (a click on a list row loads the preview);
+// the response then says whether the top frame would show a blob: or data: document, and that one
+// is refused.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
@@ -244,14 +257,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        auto* request = webkit_navigation_action_get_request(action);
-        const char* uri = webkit_uri_request_get_uri(request);
-        // Only the embedded pages may be shown in the window; frames (previews) follow the CSP.
-        if (uri && std::strncmp(uri, kAssetPrefix, std::strlen(kAssetPrefix)) == 0) return FALSE;
-        if (uri && (std::strncmp(uri, "about:", 6) == 0 || std::strncmp(uri, "blob:", 5) == 0 ||
-                    std::strncmp(uri, "data:", 5) == 0) &&
-            !webkit_navigation_action_is_user_gesture(action))
-            return FALSE;
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (is_embedded(uri) || is_frame_document(uri)) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        if (is_embedded(uri)) return FALSE;
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
