@@ -8,7 +8,7 @@ export const dialogStyles = stylex.create({
     position: "fixed",
     inset: 0,
     zIndex: 50,
-    backgroundColor: "rgb(0 0 0 / .2)",
+    backgroundColor: "var(--scrim, rgb(0 0 0 / .2))",
     opacity: 1,
     transitionProperty: "opacity",
     transitionDuration: ".2s",

@@ -13,7 +13,7 @@ const styles = stylex.create({
   heading: { display: "flex", alignItems: "center", gap: ".5rem", fontSize: "1rem", fontWeight: 600, margin: 0, outline: "none" },
   meta: { color: "var(--muted-foreground)", fontSize: ".875rem", margin: 0 },
   preview: { position: "relative", height: "14rem", overflow: "hidden", borderRadius: ".75rem", border: "1px solid var(--border)" },
-  frame: { width: "200%", height: "200%", transform: "scale(.5)", transformOrigin: "0 0", border: 0, pointerEvents: "none" },
+  frame: { width: "200%", height: "200%", transform: "scale(.5)", transformOrigin: "0 0", border: 0, pointerEvents: "none", filter: "var(--paper-filter)" },
   open: { position: "absolute", inset: 0, width: "100%", height: "100%", opacity: { default: 0, ":hover": 1, ":focus-visible": 1 } },
   hint: { fontSize: ".8125rem", color: "var(--muted-foreground)", margin: 0 },
 });

@@ -41,12 +41,16 @@ import {
 export const PREVIEW_SANDBOX = "allow-same-origin";
 export const PREVIEW_TITLE = "Fatura önizlemesi";
 
+/** The width the window's own close, minimise and maximise buttons take at the top-left corner, with room to spare. */
+const WINDOW_BUTTONS_WIDTH = 128;
+
 const styles = stylex.create({
   area: { position: "relative", flex: 1, minHeight: 0, overflow: "auto", padding: spacingTokens.space4 },
   sizer: { marginInline: "auto", position: "relative" },
   page: { transformOrigin: "0 0", boxShadow: "0 1px 4px rgba(0, 0, 0, .15)", backgroundColor: "white" },
   pageButton: { display: "block", cursor: "zoom-in", outlineStyle: { default: "none", ":focus-visible": "solid" }, outlineWidth: 2, outlineColor: "var(--ring)", outlineOffset: 4 },
-  frame: { display: "block", borderWidth: 0, pointerEvents: "none", backgroundColor: "white" },
+  // A dark window dims the portal's white page a little rather than leaving a pane of pure white.
+  frame: { display: "block", borderWidth: 0, pointerEvents: "none", backgroundColor: "white", filter: "var(--paper-filter)" },
   bar: {
     position: "sticky",
     bottom: 0,
@@ -90,11 +94,14 @@ const styles = stylex.create({
     height: 52,
     flexShrink: 0,
     paddingInline: spacingTokens.space4,
+    // The viewer covers the whole window, whose own buttons float over its top-left corner: its title and
+    // controls begin after them.
+    paddingInlineStart: WINDOW_BUTTONS_WIDTH,
     borderBottom: "1px solid var(--border)",
   },
   viewerTitle: { flex: 1, minWidth: 0, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap", fontSize: typographyTokens.textSm, margin: 0 },
   thumb: { width: "100%", height: "100%", overflow: "hidden" },
-  thumbFrame: { display: "block", borderWidth: 0, transformOrigin: "0 0", pointerEvents: "none" },
+  thumbFrame: { display: "block", borderWidth: 0, transformOrigin: "0 0", pointerEvents: "none", filter: "var(--paper-filter)" },
 });
 
 interface Point {
