@@ -5,9 +5,11 @@
 import assert from "node:assert/strict";
 import http from "node:http";
 import { after, before, test } from "node:test";
+import { join } from "node:path";
+import { colourCount, decodePng } from "./png.mjs";
 import { invokeFromPage } from "./webdriver.mjs";
 import { sleep, waitFor, waitForFrame } from "./frame.mjs";
-import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { artifactsDir, screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
 
 const USER = "33333301";
 const LIST_COMMAND = "EARSIV_PORTAL_TASLAKLARI_GETIR";
@@ -116,6 +118,24 @@ async function findByXpath(xpath, what, timeoutMs) {
   }, what, timeoutMs);
 }
 
+// The part of a page screenshot under the element's box: what the person sees of it.
+async function paintedPart(selector, name) {
+  const box = await session.execute(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+     return { x: Math.max(0, Math.round(r.left)), y: Math.max(0, Math.round(r.top)), width: Math.round(r.width), height: Math.round(r.height) };`,
+    [selector],
+  );
+  const page = decodePng(await session.screenshot(join(artifactsDir, `invoices-${name}.png`)));
+  const width = Math.min(box.width, page.width - box.x);
+  const height = Math.min(box.height, page.height - box.y);
+  const pixels = Buffer.alloc(width * height * page.channels);
+  for (let y = 0; y < height; y++) {
+    const from = ((box.y + y) * page.width + box.x) * page.channels;
+    page.pixels.copy(pixels, y * width * page.channels, from, from + width * page.channels);
+  }
+  return { width, height, channels: page.channels, pixels };
+}
+
 // Clicks what the XPath finds once it takes clicks: popups open and close with a short animation.
 async function clickXpath(xpath, what) {
   await waitFor(async () => {
@@ -134,6 +154,32 @@ async function chooseStatus(label) {
   await clickXpath(`//*[@role='option'][normalize-space(.)='${label}']`, `the status ${label}`);
 }
 
+test("beside an empty list, no result or a row nobody chose, the screen claims nothing it does not show", async () => {
+  await waitFor(async () => (await rowBadge("DELTA ONAYLI")) === "Onaylı", "this month's rows");
+  const placeholder = () => session.execute(`return document.body.innerText.includes("Bir fatura seç")`);
+  const chosenRows = () => session.execute(`return document.querySelectorAll('[role=listbox][aria-label="Faturalar"] [role=option][aria-selected=true]').length`);
+  assert.equal(await placeholder(), true);
+  assert.equal(await chosenRows(), 0, "a row looks chosen while the detail says none is");
+  // The arrow key chooses the first row: now it is chosen, and Enter opens it.
+  await session.click(await session.findElement("main h1"));
+  await pressKey("\uE015");
+  await waitFor(async () => (await chosenRows()) === 1, "the row the arrow chose");
+
+  const search = await session.findElement("input[type=search]");
+  await session.click(search);
+  await session.command("POST", `/element/${search}/value`, { text: "hiçbir faturada olmayan" });
+  await waitFor(() => session.execute(`return document.body.innerText.includes("Sonuç yok")`), "no result");
+  assert.equal(await placeholder(), false, "Bir fatura seç beside a list without a row");
+  await pressKey("\uE00C");
+  await waitFor(async () => (await listedRows()).length > 0, "the rows again");
+
+  await setPeriod(`01/01/${lastYear - 3}`, `07/01/${lastYear - 3}`);
+  await waitFor(() => session.execute(`return document.body.innerText.includes("Bu aralıkta fatura yok")`), "the empty period", 20000);
+  assert.equal(await placeholder(), false, "Bir fatura seç beside an empty period");
+  await setPeriod(portalDate(new Date(today.getFullYear(), today.getMonth(), 1)), portalDate(today));
+  await waitFor(async () => (await rowBadge("DELTA ONAYLI")) === "Onaylı", "this month's rows again", 20000);
+});
+
 test("a one-year period counts its weeks in the progress banner, then lists the rows", async () => {
   await waitFor(async () => (await rowBadge("DELTA ONAYLI")) === "Onaylı", "this month's rows");
   // Slow weeks, so that the banner stays long enough to be read.
@@ -147,7 +193,11 @@ test("a one-year period counts its weeks in the progress banner, then lists the 
   }, "the progress banner");
   assert.ok(Number(progress[2]) >= 52, `a year of weeks, not ${progress[2]}`);
   assert.match(await textOf("[data-slot=invoice-progress]"), /Faturalar GİB’den alınıyor/u);
+  const firstRowTop = () => session.execute(`const row = document.querySelector('[role=listbox][aria-label="Faturalar"] [role=option]'); return row ? [row.textContent, Math.round(row.getBoundingClientRect().top)] : null`);
+  const during = await waitFor(firstRowTop, "a row while the banner shows", 30000);
   await waitFor(async () => (await textOf("[data-slot=invoice-progress]")) === null, "the end of the listing", 30000);
+  // A click aimed at a row just before the banner goes must still land on it.
+  assert.deepEqual(await firstRowTop(), during, "the rows moved when the banner went");
   const listed = (await listedRows()).map((row) => row.text);
   for (const name of ["ACME MART", "BETA TEMMUZ", "GAMA KASIM"]) assert.ok(listed.some((text) => text.includes(name)), name);
   sims.portal.state.faults.length = 0;
@@ -218,6 +268,9 @@ test("a signed invoice's preview frame runs nothing: sandbox allow-same-origin, 
   );
   assert.equal(frame.sandbox, "allow-same-origin");
   assert.match(frame.h1, /e-Arşiv Fatura/u);
+  // Opened by a click, the frame must show the invoice, not an empty white page.
+  const preview = await paintedPart('iframe[title="Fatura önizlemesi"]', "preview");
+  assert.ok(colourCount(preview) > 8, `the preview is blank (${colourCount(preview)} colours)`);
   // The preparation removes the portal's handlers; the sandbox must stop any that got through.
   await session.execute(`const doc = document.querySelector('iframe[title="Fatura önizlemesi"]').contentDocument;
     doc.body.insertAdjacentHTML("beforeend", '<img src="data:," alt="" onerror="document.body.dataset.ran=1;alert(1)">');
@@ -259,6 +312,38 @@ test("the full-screen viewer fills the window with the invoice and closes with K
   assert.equal(viewer.title, `DELTA ONAYLI · ${rows["DELTA ONAYLI"].belgeNumarasi}`);
   assert.deepEqual([viewer.left, viewer.top, viewer.width, viewer.height], [0, 0, viewer.windowWidth, viewer.windowHeight]);
   assert.equal(viewer.sandbox, "allow-same-origin");
+  const shown = await paintedPart('[role=dialog] iframe[title="Fatura önizlemesi"]', "viewer");
+  assert.ok(colourCount(shown) > 8, `the viewer is blank (${colourCount(shown)} colours)`);
+
+  // The window's own buttons are drawn over the page's top-left corner, by the window and not by the
+  // page: where the window's picture differs from the page's, they are. The viewer's title and
+  // controls must lie clear of them.
+  await sleep(300);
+  const page = decodePng(await session.screenshot(join(artifactsDir, "invoices-viewer-page.png")));
+  const window = decodePng(session.windowScreenshot(join(artifactsDir, "invoices-viewer-window.png")));
+  // The window's picture has the resize border around the page.
+  const dx = Math.round((window.width - page.width) / 2);
+  const dy = Math.round((window.height - page.height) / 2);
+  let buttons = null;
+  for (let y = 0; y < 60; y++) {
+    for (let x = 0; x < Math.min(page.width, 400); x++) {
+      const p = (y * page.width + x) * page.channels;
+      const w = ((y + dy) * window.width + x + dx) * window.channels;
+      const differs = [0, 1, 2].some((c) => Math.abs(page.pixels[p + c] - window.pixels[w + c]) > 24);
+      if (!differs) continue;
+      buttons ??= { left: x, right: x, top: y, bottom: y };
+      buttons = { left: Math.min(buttons.left, x), right: Math.max(buttons.right, x), top: Math.min(buttons.top, y), bottom: Math.max(buttons.bottom, y) };
+    }
+  }
+  assert.ok(buttons && buttons.right - buttons.left > 30, `the window's buttons were not found: ${JSON.stringify(buttons)}`);
+  const controls = await session.execute(`const d = document.querySelector("[role=dialog]");
+    const range = document.createRange();
+    range.selectNodeContents(d.querySelector("h2"));
+    const boxes = [{ name: "the title", r: range.getBoundingClientRect() },
+      ...[...d.querySelectorAll("header button")].map((b) => ({ name: b.getAttribute("aria-label") || b.textContent, r: b.getBoundingClientRect() }))];
+    return boxes.map(({ name, r }) => ({ name, left: r.left, right: r.right, top: r.top, bottom: r.bottom }));`);
+  const under = controls.filter((c) => c.left < buttons.right + 1 && c.right > buttons.left && c.top < buttons.bottom + 1 && c.bottom > buttons.top);
+  assert.deepEqual(under.map((c) => c.name), [], `under the window's buttons at ${JSON.stringify(buttons)}`);
   await clickXpath("//*[@role='dialog']//button[@aria-label='Kapat']", "Kapat");
   await waitFor(async () => !(await dialogOpen()), "the closed viewer");
 });

@@ -320,7 +320,7 @@ test("in the dark theme the invoice page is dimmed, a dialog's shade is seen, an
     await sleep(300);
     // The portal's page is white paper: the brightest of it is what the person sees of its ground.
     const page = crop(await shot("preview"), await boxOf('iframe[title="Fatura önizlemesi"]'));
-    const brightest = Math.max(...page.map(([r, g, b]) => Math.min(r, g, b)));
+    const brightest = page.reduce((most, [r, g, b]) => Math.max(most, Math.min(r, g, b)), 0);
     assert.ok(brightest <= 235, `the preview's paper is ${brightest} bright in the dark theme`);
 
     // The shade over the screen behind the palette, measured on the header's primary button.
@@ -341,11 +341,11 @@ test("in the dark theme the invoice page is dimmed, a dialog's shade is seen, an
     // The pointer on "Yenile" shows its tooltip with the key hint.
     for (const theme of ["dark", "light"]) {
       await setTheme(theme);
-      const refresh = await session.findElement("button[aria-label=Yenile]");
+      const refresh = await boxOf("button[aria-label=Yenile]");
       await session.command("POST", "/actions", {
         actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
           { type: "pointerMove", origin: "viewport", x: 0, y: 0 },
-          { type: "pointerMove", origin: { "element-6066-11e4-a52f-4d03-a0b2-a4b69fd5a53c": refresh }, x: 0, y: 0, duration: 100 },
+          { type: "pointerMove", origin: "viewport", x: Math.round((refresh.left + refresh.right) / 2), y: Math.round((refresh.top + refresh.bottom) / 2), duration: 100 },
         ] }],
       });
       await session.command("DELETE", "/actions");
@@ -355,7 +355,7 @@ test("in the dark theme the invoice page is dimmed, a dialog's shade is seen, an
       const counts = new Map();
       for (const pixel of kbd) counts.set(pixel.join(), (counts.get(pixel.join()) ?? 0) + 1);
       const ground = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0].split(",").map(Number);
-      const ink = Math.max(...kbd.map((pixel) => contrast(pixel, ground)));
+      const ink = kbd.reduce((most, pixel) => Math.max(most, contrast(pixel, ground)), 0);
       assert.ok(ink >= 4.5, `the key hint in the ${theme} tooltip reads at ${ink.toFixed(1)}:1`);
     }
   } finally {

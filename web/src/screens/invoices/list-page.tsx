@@ -47,6 +47,15 @@ const styles = stylex.create({
     color: "var(--muted-foreground)",
   },
   bannerText: { margin: 0 },
+  // The progress floats at the foot of the pane instead of above the rows: when the fetch ends and it goes,
+  // no row moves, so a click made a moment before still lands on the invoice it was aimed at.
+  progress: {
+    position: "sticky",
+    bottom: spacingTokens.space3,
+    zIndex: 1,
+    marginBottom: spacingTokens.space3,
+    boxShadow: "var(--panel-shadow)",
+  },
   loading: { display: "grid", gap: spacingTokens.space3, padding: spacingTokens.space4 },
   loadingRow: { display: "grid", gap: 6 },
   bar: { height: ".75rem", borderRadius: 4, backgroundColor: "var(--muted)" },
@@ -97,6 +106,9 @@ export function InvoiceListPage() {
   const { newInvoice } = useAppActions();
   const [status, setStatus] = useState<StatusFilterValue>("tumu");
   const [search, setSearch] = useState("");
+  // A row is shown chosen only once the user chose one or the route opened one: before that the detail says
+  // that nothing is chosen, and no row may look chosen beside it.
+  const [chosen, setChosen] = useState(false);
   const params = useParams({ strict: false }) as { ettn?: string };
 
   const list = useQuery({ ...invoicesQuery(account, invoiceDateRange), enabled: hasCredentials });
@@ -213,8 +225,11 @@ export function InvoiceListPage() {
         query={search}
         onQueryChange={setSearch}
         visible={selection.visible}
-        selected={selection.selected}
-        onSelect={selection.select}
+        selected={chosen || routed ? selection.selected : null}
+        onSelect={(id) => {
+          setChosen(true);
+          selection.select(id);
+        }}
         onOpen={(entry) => void navigate({ to: "/faturalar/$ettn", params: { ettn: entry.id } } as never)}
         openHint="aç"
         openOnClick
@@ -244,15 +259,6 @@ export function InvoiceListPage() {
         defaultListWidth={360}
         list={
           <div {...stylex.props(styles.column)}>
-            {showProgress && (
-              <div {...stylex.props(styles.banner)} data-slot="invoice-progress">
-                <Progress label="Faturalar GİB’den alınıyor" value={done} max={total} valueText={`${done}/${total} hafta`} />
-                <p {...stylex.props(styles.bannerText)}>
-                  GİB faturaları haftalık veriyor, bu yüzden uzun bir aralık biraz sürer. Liste geldikçe doluyor; geçmiş
-                  haftalar bu Mac’te saklanır, bir dahaki sefere hemen açılır.
-                </p>
-              </div>
-            )}
             {partial && (
               <div role="alert" {...stylex.props(styles.banner)} data-slot="invoice-partial">
                 <p {...stylex.props(styles.bannerText)}>
@@ -267,9 +273,19 @@ export function InvoiceListPage() {
               </div>
             )}
             {content}
+            {showProgress && (
+              <div {...stylex.props(styles.banner, styles.progress)} data-slot="invoice-progress">
+                <Progress label="Faturalar GİB’den alınıyor" value={done} max={total} valueText={`${done}/${total} hafta`} />
+                <p {...stylex.props(styles.bannerText)}>
+                  GİB faturaları haftalık veriyor, bu yüzden uzun bir aralık biraz sürer. Liste geldikçe doluyor; geçmiş
+                  haftalar bu Mac’te saklanır, bir dahaki sefere hemen açılır.
+                </p>
+              </div>
+            )}
           </div>
         }
-        detail={<Outlet />}
+        // Without a row to choose, "Bir fatura seç" would point at nothing; an opened invoice is shown whatever the list holds.
+        detail={params.ettn || selection.visible.length > 0 ? <Outlet /> : null}
       />
     </Screen>
   );
