@@ -31,6 +31,25 @@ async function connectionTest(expected, timeoutMs = 20000) {
   await waitForText(session, expected, timeoutMs);
 }
 
+// Why the alert holding the text is not read whole: an ancestor that clips it or cuts it with an
+// ellipsis, or its own box too narrow; null when every line of it is in view.
+const cutText = (text) =>
+  session.execute(
+    `const alert = [...document.querySelectorAll("main [role=alert]")].find((el) => el.textContent.includes(arguments[0]));
+     if (!alert) return "no alert with the text";
+     const range = document.createRange();
+     range.selectNodeContents(alert);
+     const box = range.getBoundingClientRect();
+     for (let el = alert; el && el !== document.body; el = el.parentElement) {
+       const style = getComputedStyle(el);
+       if (style.overflowX === "visible" && style.textOverflow !== "ellipsis") continue;
+       const r = el.getBoundingClientRect();
+       if (box.left < r.left - 0.5 || box.right > r.right + 0.5 || box.bottom > r.bottom + 0.5) return "cut by " + el.outerHTML.slice(0, 80);
+     }
+     return alert.scrollWidth > alert.clientWidth + 1 ? "wider than its box" : null;`,
+    [text],
+  );
+
 test("faults on the road: maintenance, a busy portal, no answer, a session open elsewhere, and a dead web process", { timeout: 420_000 }, async (t) => {
   let companyId;
   let stored;
@@ -82,9 +101,12 @@ test("faults on the road: maintenance, a busy portal, no answer, a session open 
     run.sims.portal.state.sessions.set("browser", { userid: USER, cookie: "browser", open: true });
     await connectionTest(LOCKED);
     assert.ok(!(await bodyText(session)).includes(WORKS));
-    await clickButton(session, "Oturumu kapat");
-    await waitFor(() => run.sims.portal.openSessions(USER).length === 0, "the open session closed");
-    await connectionTest(WORKS);
+    assert.equal(await cutText(LOCKED), null, "the message is not shown whole");
+    // The message's own way out: the session is closed and the test runs again, which the portal
+    // accepts only once the other session is gone.
+    await clickButton(session, "Oturumu kapat ve tekrar dene");
+    await waitForText(session, WORKS);
+    assert.ok(![...run.sims.portal.state.sessions.values()].some((s) => s.cookie === "browser" && s.open), "the browser's session is still open");
     // The first login offers the import; nothing to bring in here.
     await waitForText(session, "Eski faturalarından müşteri ve hizmetlerini al");
     await clickButton(session, "Atla");

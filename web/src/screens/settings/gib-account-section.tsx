@@ -1,5 +1,8 @@
-import { Button, Input, SettingsField, SettingsRow, SettingsSection, SettingsValue, toast } from "@korvane/ui";
+import { Button, Input, SettingsField, SettingsRow, SettingsSection, SettingsValue, sx, toast } from "@korvane/ui";
+import { spacingTokens, typographyTokens } from "@korvane/ui/tokens.stylex.ts";
+import * as stylex from "@stylexjs/stylex";
 import { useEffect, useRef, useState } from "react";
+import { CloseSessionButton } from "../../guard";
 import { companyAccounts, DUPLICATE_USERNAME_WARNING, duplicateUsernameText, findDuplicateUsername } from "../../accounts/accounts";
 import { testGibConnection } from "../../import-run/portal-calls";
 import { toastGibError } from "../../portal/catalog";
@@ -16,6 +19,14 @@ import {
 } from "./gib-account";
 
 const closeOpenSession = () => void GibRunner.close().catch(() => {});
+
+// The test's answer is read whole, however long the catalogue's words are, with the way out beside it.
+const styles = stylex.create({
+  result: { display: "flex", flexDirection: "column", alignItems: "flex-end", gap: spacingTokens.space2, flex: 1, minWidth: 0 },
+  message: { margin: 0, fontSize: typographyTokens.textSm, lineHeight: 1.4, textAlign: "end", textWrap: "pretty", color: "var(--foreground)" },
+  failed: { color: "var(--destructive)" },
+  buttons: { display: "flex", flexWrap: "wrap", justifyContent: "flex-end", gap: spacingTokens.space2 },
+});
 
 /** The portal account rows of the active company; rebuilt for each company. */
 export function GibAccountSection() {
@@ -165,19 +176,24 @@ export function GibAccountSection() {
           )}
         </SettingsField>
       </SettingsRow>
-      <SettingsRow label="Bağlantı" hint="Kullanıcı kodu ve şifreyle GİB’e girip çıkar">
-        {shown.kind === "ok" && <SettingsValue>✓ {shown.text}</SettingsValue>}
-        {shown.kind === "failed" && (
-          <SettingsValue tone="error">
-            <span role="alert">
+      <SettingsRow label="Bağlantı" hint="Kullanıcı kodu ve şifreyle GİB’e girip çıkar" fill>
+        <div {...sx(styles.result)}>
+          {shown.kind === "ok" && <p {...sx(styles.message)}>✓ {shown.text}</p>}
+          {shown.kind === "failed" && (
+            <p role="alert" {...sx(styles.message, styles.failed)}>
               ⚠ {shown.text}
               {shown.detail ? ` ${shown.detail}` : ""}
-            </span>
-          </SettingsValue>
-        )}
-        <Button variant="outline" disabled={shown.kind === "testing"} onClick={() => void runTest()}>
-          {shown.kind === "testing" ? "Deneniyor…" : "Bağlantıyı test et"}
-        </Button>
+            </p>
+          )}
+          <div {...sx(styles.buttons)}>
+            {shown.kind === "failed" && shown.lockedBy !== undefined && (
+              <CloseSessionButton error={shown.lockedBy} onRetry={() => void runTest()} />
+            )}
+            <Button variant="outline" disabled={shown.kind === "testing"} onClick={() => void runTest()}>
+              {shown.kind === "testing" ? "Deneniyor…" : "Bağlantıyı test et"}
+            </Button>
+          </div>
+        </div>
       </SettingsRow>
       <SettingsRow label="Oturum" hint="e-Arşiv portalında açık kalan oturumu kapatır">
         <Button variant="outline" disabled={closing || !store.hasCredentials} onClick={() => void closeSession()}>

@@ -13,6 +13,8 @@ export interface ConnectionTest {
   login: string;
   text?: string;
   detail?: string;
+  /** The failure itself, when closing the portal session it names is the way out. */
+  lockedBy?: unknown;
 }
 
 export const connectionLogin = (companyId: string, username: string, password: string) =>
@@ -23,10 +25,10 @@ export function shownConnectionTest(test: ConnectionTest, login: string): Connec
   return test.login === login ? test : { kind: "idle", login };
 }
 
-export function connectionFailure(error: unknown): { text: string; detail?: string } {
+export function connectionFailure(error: unknown): { text: string; detail?: string; lockedBy?: unknown } {
   if (error instanceof GibError && error.code === "auth") return { text: AUTH_REFUSED_TEXT };
-  const { text, detail } = describeGibError(error);
-  return detail ? { text, detail } : { text };
+  const { text, detail, action } = describeGibError(error);
+  return { text, ...(detail ? { detail } : {}), ...(action === "close-session" ? { lockedBy: error } : {}) };
 }
 
 /**
