@@ -13,7 +13,7 @@ import { processEnded, startSession } from "./webdriver.mjs";
 const MIGRATION_FAILED =
   "GİB şifresi Anahtar Zinciri’ne taşınamadı. Şifre silinmedi, Korvane bir sonraki açılışta yeniden dener.";
 const KEYCHAIN_HINT =
-  "macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yı Finder’dan ya da Dock’tan açıp tekrar dene.";
+  "macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yi Finder’dan ya da Dock’tan açıp tekrar dene.";
 
 const pathname = (session) => session.execute("return location.pathname");
 

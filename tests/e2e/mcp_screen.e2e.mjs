@@ -78,7 +78,7 @@ test("Ekle for an agent client writes its configuration and its backup, and show
     }
   });
   const toast = await session.execute(`return document.querySelector("[data-sonner-toast]").textContent`);
-  assert.match(toast, /Cursor yeniden açılınca Korvane’yı görür\./u);
+  assert.match(toast, /Cursor yeniden açılınca Korvane’yi görür\./u);
 
   const written = readFileSync(join(home, ".cursor/mcp.json"), "utf8");
   assert.match(written, /the user's own server stays/u);

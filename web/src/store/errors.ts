@@ -9,7 +9,7 @@ export const DELETED_COMPANY_PASSWORD_TEXT = "Silinen şirketin GİB şifresi An
 export const OLD_KEYCHAIN_ITEM_TEXT = "Eski anahtar zinciri kaydı silinemedi.";
 export const COMPANY_NOT_FOUND_TEXT = "Şirket bulunamadı";
 export const KEYCHAIN_ACCESS_HINT =
-  "macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yı Finder’dan ya da Dock’tan açıp tekrar dene.";
+  "macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yi Finder’dan ya da Dock’tan açıp tekrar dene.";
 export const STORAGE_WRITE_FAILED_TEXT =
   "Şirket bilgileri bu bilgisayara kaydedilemedi. Değişiklikler yalnızca uygulama açıkken duruyor; bir sonraki değişiklikte yeniden kaydedilecek.";
 

@@ -67,7 +67,7 @@ describe("hydrateStore", () => {
     keyring.failNext("vault_write");
     const startup = await hydrate();
     expect(startup.migrationWarning).toBe(
-      `${MIGRATION_FAILED} macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yı Finder’dan ya da Dock’tan açıp tekrar dene.`,
+      `${MIGRATION_FAILED} macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yi Finder’dan ya da Dock’tan açıp tekrar dene.`,
     );
     expect(stored(storage, "fatura-entities").map((e: { creds: unknown }) => e.creds)).toEqual([
       { username: "1", password: "pa" },

@@ -72,7 +72,7 @@ function ToolsSection() {
   return (
     <SettingsSection
       title="Araçlar"
-      description={`İşaretli araçlar yalnızca “${ALLOW_ACTIONS_LABEL}” açıkken çalışır. Araçlar seçili şirketle çalışır; ajan başka bir şirketi adıyla seçebilir, Korvane’daki seçim değişmez.`}
+      description={`İşaretli araçlar yalnızca “${ALLOW_ACTIONS_LABEL}” açıkken çalışır. Araçlar seçili şirketle çalışır; ajan başka bir şirketi adıyla seçebilir, Korvane’deki seçim değişmez.`}
     >
       {tools.map(([name, tool]) => (
         <SettingsRow key={name} label={tool.title} hint={tool.description}>

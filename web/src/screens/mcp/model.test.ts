@@ -60,7 +60,7 @@ describe("bridge state and set-up warning", () => {
   it.each([
     [true, status("/opt/k/korvane-mcp"), true, undefined],
     [false, status("/opt/k/korvane-mcp"), true, "Kurulum yalnızca Korvane uygulamasında çalışır."],
-    [true, status("/opt/k/korvane-mcp", false), false, "Korvane’nın MCP köprüsü bulunamadı. Korvane’yı yeniden kur."],
+    [true, status("/opt/k/korvane-mcp", false), false, "Korvane’nin MCP köprüsü bulunamadı. Korvane’yi yeniden kur."],
     [true, status("/Volumes/K/korvane-mcp"), false, "Korvane disk görüntüsünden çalışıyor. Önce Uygulamalar klasörüne taşı, sonra ekle."],
     [true, status("/x/AppTranslocation/k"), false, "Korvane İndirilenler’den çalışıyor. Önce Uygulamalar klasörüne taşı, sonra ekle."],
     [true, undefined, false, undefined],
@@ -110,7 +110,7 @@ describe("agents", () => {
         {
           kind: "success",
           message: "Korvane eklendi",
-          description: "Zed yeniden açılınca Korvane’yı görür. Eski ayarların yedeği dosyanın yanında, .korvane.bak uzantısıyla.",
+          description: "Zed yeniden açılınca Korvane’yi görür. Eski ayarların yedeği dosyanın yanında, .korvane.bak uzantısıyla.",
         },
       ],
     },
@@ -124,7 +124,7 @@ describe("agents", () => {
       what: "removing from two",
       action: "remove" as const,
       results: [result("cursor"), result("zed")],
-      toasts: [{ kind: "success", message: "Korvane kaldırıldı", description: "Cursor, Zed yeniden açılınca Korvane’yı görmez." }],
+      toasts: [{ kind: "success", message: "Korvane kaldırıldı", description: "Cursor, Zed yeniden açılınca Korvane’yi görmez." }],
     },
     {
       what: "nothing to remove",

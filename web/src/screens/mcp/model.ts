@@ -55,7 +55,7 @@ export function readStatus(value: unknown): ScreenStatus {
 }
 
 function list(value: unknown): Row[] {
-  if (!Array.isArray(value)) throw new Error("Korvane’dan beklenmeyen bir yanıt geldi.");
+  if (!Array.isArray(value)) throw new Error("Korvane’den beklenmeyen bir yanıt geldi.");
   return value.filter(isRow);
 }
 
@@ -94,7 +94,7 @@ export function bridgeState(status: ScreenStatus | undefined): BridgeState {
 
 export function setupWarning(inApp: boolean, status: ScreenStatus | undefined, bridge: BridgeState): string | undefined {
   if (!inApp) return "Kurulum yalnızca Korvane uygulamasında çalışır.";
-  if (status && !status.bridgeFound) return "Korvane’nın MCP köprüsü bulunamadı. Korvane’yı yeniden kur.";
+  if (status && !status.bridgeFound) return "Korvane’nin MCP köprüsü bulunamadı. Korvane’yi yeniden kur.";
   if (bridge.problem === "translocated") return "Korvane İndirilenler’den çalışıyor. Önce Uygulamalar klasörüne taşı, sonra ekle.";
   if (bridge.problem === "volume") return "Korvane disk görüntüsünden çalışıyor. Önce Uygulamalar klasörüne taşı, sonra ekle.";
   return undefined;
@@ -133,9 +133,9 @@ export function agentToasts(action: AgentAction, results: readonly AgentResult[]
         ? {
             kind: "success",
             message: "Korvane eklendi",
-            description: `${names} yeniden açılınca Korvane’yı görür. Eski ayarların yedeği dosyanın yanında, .korvane.bak uzantısıyla.`,
+            description: `${names} yeniden açılınca Korvane’yi görür. Eski ayarların yedeği dosyanın yanında, .korvane.bak uzantısıyla.`,
           }
-        : { kind: "success", message: "Korvane kaldırıldı", description: `${names} yeniden açılınca Korvane’yı görmez.` },
+        : { kind: "success", message: "Korvane kaldırıldı", description: `${names} yeniden açılınca Korvane’yi görmez.` },
     );
   } else if (results.some((r) => r.success)) {
     toasts.push({ kind: "success", message: action === "add" ? "Zaten ekli" : "Zaten kaldırılmış" });

@@ -105,7 +105,7 @@ export function SetupSection({ status }: { status: ScreenStatus | undefined }) {
     <>
       <SettingsSection
         title="Kurulum"
-        description="Korvane’yı kullandığın yapay zekâ uygulamalarına ekle. Ayar dosyasının yedeğini alır, diğer ayarlarına dokunmaz. Korvane kapalıysa uygulama onu açar; MCP sunucusu açık olmalı."
+        description="Korvane’yi kullandığın yapay zekâ uygulamalarına ekle. Ayar dosyasının yedeğini alır, diğer ayarlarına dokunmaz. Korvane kapalıysa uygulama onu açar; MCP sunucusu açık olmalı."
       >
         {warning !== undefined && (
           <SettingsRow>

@@ -47,7 +47,7 @@ export function AppearanceSection() {
       <SettingsRow
         label="Menü çubuğunda göster"
         htmlFor="menu-bar-switch"
-        hint="Gizlersen Korvane arka planda çalışmaya devam eder. Pencereyi açmak için Korvane’yı Finder’dan ya da Spotlight’tan aç."
+        hint="Gizlersen Korvane arka planda çalışmaya devam eder. Pencereyi açmak için Korvane’yi Finder’dan ya da Spotlight’tan aç."
       >
         <Switch
           id="menu-bar-switch"
