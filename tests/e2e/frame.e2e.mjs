@@ -11,9 +11,9 @@ import { processEnded, startSession } from "./webdriver.mjs";
 
 // Texts the store shows; kept here as the user reads them.
 const MIGRATION_FAILED =
-  "GİB şifresi Anahtar Zinciri’ne taşınamadı. Şifre silinmedi, Korvane bir sonraki açılışta yeniden dener.";
+  "GİB şifresi anahtarlığa taşınamadı. Şifre silinmedi, Korvane bir sonraki açılışta yeniden dener.";
 const KEYCHAIN_HINT =
-  "macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yi Finder’dan ya da Dock’tan açıp tekrar dene.";
+  "Sistemin anahtarlığı erişime izin vermedi ya da yanıt vermedi. Anahtarlığın kilidini aç, sonra Korvane’yi uygulama menüsünden açıp tekrar dene.";
 
 const pathname = (session) => session.execute("return location.pathname");
 

@@ -20,7 +20,7 @@ function ServerSection() {
       title="MCP sunucusu"
       description="Claude, Cursor gibi yapay zekâ uygulamaları Korvane üzerinden faturalarını listeleyebilir, müşterilerini görebilir ve taslak oluşturabilir. Onaylamak ve silmek için İzinler’deki anahtarı açman gerekir. Pencereyi kapatınca Korvane menü çubuğunda çalışmaya devam eder; ajan çağırınca kapalı Korvane arka planda açılır."
     >
-      <SettingsRow label="MCP" hint="Korvane kapalıyken de çalışır, yalnızca bu Mac bağlanabilir">
+      <SettingsRow label="MCP" hint="Korvane kapalıyken de çalışır, yalnızca bu bilgisayardan bağlanılabilir">
         <Switch
           aria-label="MCP sunucusu"
           checked={enabled}

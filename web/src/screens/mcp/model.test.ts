@@ -71,7 +71,7 @@ describe("bridge state and set-up warning", () => {
   });
 
   it("reads a malformed status as no bridge and no clients", () => {
-    expect(readStatus(null)).toEqual({ bridgePath: "", bridgeFound: false, clients: [] });
+    expect(readStatus(null)).toEqual({ bridgePath: "", bridgeFound: false, home: "", clients: [] });
     expect(readStatus({ bridgeFound: true, clients: [null, { name: 3 }] }).clients).toEqual([{ name: "", version: "", lastSeen: 0 }]);
   });
 });
@@ -90,13 +90,16 @@ describe("agents", () => {
   });
 
   it.each([
-    ["/Users/ayse/.cursor/mcp.json", "~/.cursor/mcp.json"],
-    ["/home/ayse/.cursor/mcp.json", "~/.cursor/mcp.json"],
-    ["/tmp/home/.cursor/mcp.json", "/tmp/home/.cursor/mcp.json"],
-    ["/Users/ayse", "~"],
-    ["/Usersx/ayse/a", "/Usersx/ayse/a"],
-  ])("shows %s as %s", (path, shown) => {
-    expect(displayConfigPath(path)).toBe(shown);
+    ["/home/ayse/.cursor/mcp.json", "/home/ayse", "~/.cursor/mcp.json"],
+    ["/root/.config/zed/settings.json", "/root", "~/.config/zed/settings.json"],
+    ["/var/lib/ayse/.cursor/mcp.json", "/var/lib/ayse/", "~/.cursor/mcp.json"],
+    ["/home/ayse", "/home/ayse", "~"],
+    ["/home/mehmet/.cursor/mcp.json", "/home/ayse", "/home/mehmet/.cursor/mcp.json"],
+    ["/home/ayseler/.cursor/mcp.json", "/home/ayse", "/home/ayseler/.cursor/mcp.json"],
+    ["/Users/ayse/.cursor/mcp.json", "/home/ayse", "/Users/ayse/.cursor/mcp.json"],
+    ["/home/ayse/.cursor/mcp.json", "", "/home/ayse/.cursor/mcp.json"],
+  ])("shows %s under the home %s as %s", (path, home, shown) => {
+    expect(displayConfigPath(path, home)).toBe(shown);
   });
 
   const agents = [agent("cursor", "Cursor"), agent("zed", "Zed")];

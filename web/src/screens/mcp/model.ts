@@ -15,6 +15,8 @@ export interface ClientSeen {
 export interface ScreenStatus {
   bridgePath: string;
   bridgeFound: boolean;
+  /** The user's home directory, "" when the program did not say. */
+  home: string;
   clients: ClientSeen[];
 }
 
@@ -46,6 +48,7 @@ export function readStatus(value: unknown): ScreenStatus {
   return {
     bridgePath: text(row.bridgePath),
     bridgeFound: row.bridgeFound === true,
+    home: text(row.home),
     clients: clients.map((c) => ({
       name: text(c.name),
       version: text(c.version),
@@ -107,9 +110,12 @@ export function groupAgents(agents: readonly AgentStatus[]): { installed: AgentS
   return { installed: sorted.filter((a) => a.installed), missing: sorted.filter((a) => !a.installed) };
 }
 
-// The home directory as "~": macOS homes, and the Linux ones where this build runs.
-export function displayConfigPath(path: string): string {
-  return path.replace(/^\/(?:Users|home)\/[^/]+(?=\/|$)/u, "~");
+// The user's own home directory as "~", wherever it is; another user's home stays as it is.
+export function displayConfigPath(path: string, home: string): string {
+  const base = home.replace(/\/+$/u, "");
+  if (base === "") return path;
+  if (path === base) return "~";
+  return path.startsWith(`${base}/`) ? `~${path.slice(base.length)}` : path;
 }
 
 export type AgentAction = "add" | "remove";

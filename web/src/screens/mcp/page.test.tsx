@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-const STATUS = { running: true, port: 41234, bridgePath: "/opt/k/korvane-mcp", bridgeFound: true, clients: [] };
+const STATUS = { running: true, port: 41234, bridgePath: "/opt/k/korvane-mcp", bridgeFound: true, home: "/home/u", clients: [] };
 const native = vi.hoisted(() => ({
   status: vi.fn(async (): Promise<unknown> => null),
   agents: vi.fn(async (): Promise<unknown> => []),
