@@ -34,6 +34,8 @@ before(async () => {
   const failure = await session.executeAsync(
     `const [user, done] = arguments;
      const store = window.__korvaneStore();
+     // The offer to import customers from past invoices is another screen's business.
+     store.markImportOffered?.(store.activeEntityId);
      store.setCredentials(store.activeEntityId, { username: user, password: "1" })
        .then(() => window.__korvaneStore().flushCredentials()).then(() => done(null), (e) => done(String(e)));`,
     [USER],

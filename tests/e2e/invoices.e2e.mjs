@@ -3,12 +3,14 @@
 // runs nothing, SMS signing, deleting a draft, and the SMS dialog letting the session go when the
 // window is hidden.
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import http from "node:http";
 import { after, before, test } from "node:test";
 import { join } from "node:path";
-import { colourCount, decodePng } from "./png.mjs";
+import { decodePng } from "./png.mjs";
 import { invokeFromPage } from "./webdriver.mjs";
 import { sleep, waitFor, waitForFrame } from "./frame.mjs";
+import { windowOf } from "./journey.mjs";
 import { artifactsDir, screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
 
 const USER = "33333301";
@@ -118,11 +120,13 @@ async function findByXpath(xpath, what, timeoutMs) {
   }, what, timeoutMs);
 }
 
-// The part of a page screenshot under the element's box: what the person sees of it.
+// The top of what the person sees of a frame in a page screenshot: where the invoice begins, above
+// the floating zoom bar.
 async function paintedPart(selector, name) {
   const box = await session.execute(
     `const r = document.querySelector(arguments[0]).getBoundingClientRect();
-     return { x: Math.max(0, Math.round(r.left)), y: Math.max(0, Math.round(r.top)), width: Math.round(r.width), height: Math.round(r.height) };`,
+     const top = Math.max(0, r.top), bottom = Math.min(innerHeight, r.bottom);
+     return { x: Math.max(0, Math.round(r.left)), y: Math.round(top), width: Math.round(Math.min(innerWidth, r.right) - Math.max(0, r.left)), height: Math.round((bottom - top) * 0.3) };`,
     [selector],
   );
   const page = decodePng(await session.screenshot(join(artifactsDir, `invoices-${name}.png`)));
@@ -134,6 +138,13 @@ async function paintedPart(selector, name) {
     page.pixels.copy(pixels, y * width * page.channels, from, from + width * page.channels);
   }
   return { width, height, channels: page.channels, pixels };
+}
+
+// The share of dark pixels: the invoice's QR code and text against its white page; none on a blank one.
+function ink({ pixels, channels }) {
+  let dark = 0;
+  for (let i = 0; i < pixels.length; i += channels) if (pixels[i] + pixels[i + 1] + pixels[i + 2] < 3 * 96) dark++;
+  return dark / (pixels.length / channels);
 }
 
 // Clicks what the XPath finds once it takes clicks: popups open and close with a short animation.
@@ -193,7 +204,7 @@ test("a one-year period counts its weeks in the progress banner, then lists the 
   }, "the progress banner");
   assert.ok(Number(progress[2]) >= 52, `a year of weeks, not ${progress[2]}`);
   assert.match(await textOf("[data-slot=invoice-progress]"), /Faturalar GİB’den alınıyor/u);
-  const firstRowTop = () => session.execute(`const row = document.querySelector('[role=listbox][aria-label="Faturalar"] [role=option]'); return row ? [row.textContent, Math.round(row.getBoundingClientRect().top)] : null`);
+  const firstRowTop = () => session.execute(`const row = document.querySelector('[role=listbox][aria-label="Faturalar"] [role=option]'); return row ? [row.id, Math.round(row.getBoundingClientRect().top)] : null`);
   const during = await waitFor(firstRowTop, "a row while the banner shows", 30000);
   await waitFor(async () => (await textOf("[data-slot=invoice-progress]")) === null, "the end of the listing", 30000);
   // A click aimed at a row just before the banner goes must still land on it.
@@ -269,8 +280,8 @@ test("a signed invoice's preview frame runs nothing: sandbox allow-same-origin, 
   assert.equal(frame.sandbox, "allow-same-origin");
   assert.match(frame.h1, /e-Arşiv Fatura/u);
   // Opened by a click, the frame must show the invoice, not an empty white page.
-  const preview = await paintedPart('iframe[title="Fatura önizlemesi"]', "preview");
-  assert.ok(colourCount(preview) > 8, `the preview is blank (${colourCount(preview)} colours)`);
+  const preview = ink(await paintedPart('iframe[title="Fatura önizlemesi"]', "preview"));
+  assert.ok(preview > 0.02, `the preview is blank (${(preview * 100).toFixed(1)} % ink)`);
   // The preparation removes the portal's handlers; the sandbox must stop any that got through.
   await session.execute(`const doc = document.querySelector('iframe[title="Fatura önizlemesi"]').contentDocument;
     doc.body.insertAdjacentHTML("beforeend", '<img src="data:," alt="" onerror="document.body.dataset.ran=1;alert(1)">');
@@ -298,7 +309,27 @@ test("a signed invoice's preview frame runs nothing: sandbox allow-same-origin, 
 });
 
 test("the full-screen viewer fills the window with the invoice and closes with Kapat", async () => {
-  await openRow("DELTA ONAYLI");
+  // Opened again by the mouse, the invoice's page is at hand and the frame is made in answer to the
+  // click itself: the engine then counts its load as the user's doing.
+  await openRow("BEKLEYEN TASLAK");
+  const row = await session.execute(`const row = [...document.querySelectorAll('[role=listbox][aria-label="Faturalar"] [role=option]')].find((o) => o.textContent.includes("DELTA ONAYLI"));
+    const r = row.getBoundingClientRect(); return [Math.round(r.left + 24), Math.round(r.top + r.height / 2)];`);
+  // Screen coordinates: the window's place, its resize border around the page, the point in the page.
+  const xWindow = windowOf(session.browserPid());
+  const geometry = spawnSync("xdotool", ["getwindowgeometry", "--shell", xWindow], { encoding: "utf8" }).stdout;
+  const field = (name) => Number(new RegExp(`^${name}=(\\d+)`, "mu").exec(geometry)[1]);
+  const [pageWidth, pageHeight] = await session.execute("return [innerWidth, innerHeight]");
+  const x = field("X") + Math.round((field("WIDTH") - pageWidth) / 2) + row[0];
+  const y = field("Y") + Math.round((field("HEIGHT") - pageHeight) / 2) + row[1];
+  // The pointer comes to rest on the row before the button goes down, as a hand's does.
+  spawnSync("xdotool", ["mousemove", "--sync", String(x), String(y)]);
+  await sleep(300);
+  spawnSync("xdotool", ["click", "1"]);
+  await waitFor(async () => (await textOf("main h2")) === "DELTA ONAYLI", "the detail opened by the mouse");
+  await waitFor(() => session.execute(`return !!document.querySelector('iframe[title="Fatura önizlemesi"]')`), "the preview frame");
+  await sleep(500);
+  const again = ink(await paintedPart('iframe[title="Fatura önizlemesi"]', "preview-again"));
+  assert.ok(again > 0.02, `the preview opened again is blank (${(again * 100).toFixed(1)} % ink)`);
   await clickXpath("//button[@aria-label='Tam ekran']", "Tam ekran");
   const viewer = await waitFor(
     () =>
@@ -312,8 +343,8 @@ test("the full-screen viewer fills the window with the invoice and closes with K
   assert.equal(viewer.title, `DELTA ONAYLI · ${rows["DELTA ONAYLI"].belgeNumarasi}`);
   assert.deepEqual([viewer.left, viewer.top, viewer.width, viewer.height], [0, 0, viewer.windowWidth, viewer.windowHeight]);
   assert.equal(viewer.sandbox, "allow-same-origin");
-  const shown = await paintedPart('[role=dialog] iframe[title="Fatura önizlemesi"]', "viewer");
-  assert.ok(colourCount(shown) > 8, `the viewer is blank (${colourCount(shown)} colours)`);
+  const shown = ink(await paintedPart('[role=dialog] iframe[title="Fatura önizlemesi"]', "viewer"));
+  assert.ok(shown > 0.02, `the viewer is blank (${(shown * 100).toFixed(1)} % ink)`);
 
   // The window's own buttons are drawn over the page's top-left corner, by the window and not by the
   // page: where the window's picture differs from the page's, they are. The viewer's title and
