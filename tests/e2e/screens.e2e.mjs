@@ -154,8 +154,8 @@ async function setWindowSize({ width, height }) {
 
 const setTheme = (theme) => session.execute(`document.documentElement.setAttribute("data-theme", arguments[0])`, [theme]);
 
-async function keepBothThemes(name) {
-  for (const theme of ["light", "dark"]) {
+async function keepBothThemes(name, themes = ["light", "dark"]) {
+  for (const theme of themes) {
     await setTheme(theme);
     await sleep(150);
     await session.screenshot(join(artifactsDir, `screens-${name}-${theme}.png`));
@@ -275,7 +275,8 @@ for (const size of SIZES) {
           if (!moved || step > 8) break;
           await sleep(100);
           for (const fault of await session.execute(LAYOUT_FAULTS)) faults.add(fault);
-          await keepBothThemes(`${size.name}-${screen.name}-${pane}-${step}`);
+          // Further down, the light look is kept; the dark one differs in colour only, seen at the top.
+          await keepBothThemes(`${size.name}-${screen.name}-${pane}-${step}`, ["light"]);
         }
         await session.execute(`const el = document.querySelector('[data-e2e-pane="' + arguments[0] + '"]'); el.scrollTop = 0; delete el.dataset.e2ePane;`, [pane]);
       }
