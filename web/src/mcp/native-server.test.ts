@@ -11,7 +11,7 @@ import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { mcpToolList, runMcpTool } from "./mcp-tools";
-import { testContext } from "./test-context";
+import { testContext } from "./tool-context.test-support";
 
 const root = resolve(import.meta.dirname, "../../..");
 const harness = resolve(root, process.env.BUILD_DIR ?? "build", "bin/korvane-mcp-harness");

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { createPortalClient, type PortalSession } from "./client";
 import { buildDraftPayload, pickNewDraftEttn, splitDateRange, type DraftInput, type PortalInvoiceRow } from "./commands";
 import { GibError } from "./errors";
-import { cannedFetch, json } from "./test-fetch";
+import { cannedFetch, json } from "./canned-fetch.test-support";
 
 const session = (): PortalSession => ({ token: "t", cookies: [], baseUrl: "https://p.test" });
 

@@ -1,7 +1,7 @@
 import { invoke } from "@korvane/framework";
 import { expect, it, vi } from "vitest";
 
-import { fakeKeyring } from "../store/test-helpers";
+import { fakeKeyring } from "../store/fakes.test-support";
 
 const session = { baseUrl: "https://earsivportal.efatura.gov.tr", cookies: ["JSESSIONID=left"], token: "left-open" };
 const keyring = fakeKeyring({

@@ -4,7 +4,7 @@ import { BLANK_COMPANY_INFO } from "../records";
 import { loadEntities, normalizeGibCredentials } from "./entities";
 import { legacyEntityIds } from "./migrations";
 import { backupKey } from "./storage";
-import { storageWith } from "./test-helpers";
+import { storageWith } from "./fakes.test-support";
 
 const ids = () => {
   let n = 0;

@@ -2,8 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { Customer } from "../../records";
 import { TCMBRateError } from "../../rates/tcmb";
 import { runMcpTool } from "../mcp-tools";
-import { testCustomer } from "../test-context";
-import { fakePortal, portalContext, type FakePortal } from "./fake-portal";
+import { testCustomer } from "../tool-context.test-support";
+import { fakePortal, portalContext, type FakePortal } from "./fake-portal.test-support";
 import { argumentFields } from "./invoice-args";
 
 const signal = new AbortController().signal;
