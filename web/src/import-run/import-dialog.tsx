@@ -21,7 +21,7 @@ import { applyImportSelection, collectImportCandidates, type ImportCandidates } 
 import { DEFAULT_IMPORT_PERIOD, IMPORT_PERIODS, type ImportPeriod } from "../import/scan";
 import { countryLabel, formatPriceWithCurrency, sameNameTurkish, taxIdKind, unitLabel } from "../invoice";
 import { describeGibError } from "../portal/catalog";
-import { portalClient } from "../portal/portal-client";
+import { portalClient } from "../portal/framework-client";
 import { GibRunner } from "../portal/runner";
 import type { Entity } from "../records";
 import { getInvoiceDueDate, getStore, useStore, type StoreApi } from "../store";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { PortalInvoice } from "../invoice/conversions";
+import type { PortalInvoice } from "../invoice/invoice-shapes";
 import { BLANK_RECIPIENT, type Customer, type RecipientFields } from "../records";
 import { applyImportSelection, collectImportCandidates } from "./candidates";
 import type { ScannedInvoice } from "./scan";

@@ -1,6 +1,6 @@
 // Customers and services found in a scan, and their merge into the company's saved records, with
 // the customer and service rules of the invoice core.
-import type { PortalInvoice, PortalInvoiceLine } from "../invoice/conversions";
+import type { PortalInvoice, PortalInvoiceLine } from "../invoice/invoice-shapes";
 import {
   customerDefaultsFromForm,
   customerDisplayName,

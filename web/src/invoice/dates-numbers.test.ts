@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { portalNumber } from "./conversions.ts";
+import { portalNumber } from "./invoice-shapes.ts";
 import {
   formatLongDate,
   formatPortalDate,

@@ -1,6 +1,6 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { conversionFor, conversionNote, convertService, type ConversionContext, type TcmbRatesLike } from "./conversion.ts";
+import { conversionFor, conversionNote, convertService, type ConversionContext, type TcmbRatesLike } from "./price-conversion.ts";
 import { localDay } from "./dates.ts";
 import { discountFromRate, invoiceTotals, lineTotals, paymentTotal, roundMoney, vatBreakdown } from "./money.ts";
 

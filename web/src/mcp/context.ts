@@ -4,7 +4,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { companyAccounts, resolveCompany } from "../accounts/accounts";
 import { testGibConnection } from "../import-run/portal-calls";
 import { customerDisplayName, customerPdfLanguage } from "../invoice/customers";
-import { fromPortalDetail } from "../invoice/conversions";
+import { fromPortalDetail } from "../invoice/invoice-shapes";
 import { invoiceDownloadContext, type downloadEarsivDocument, type downloadOwnPDF } from "../invoice-files/documents";
 import type { SavedFile } from "../native/save-file";
 import type { PortalClient } from "../portal/client";

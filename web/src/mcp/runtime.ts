@@ -3,7 +3,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { GibRunner, invoiceDetailQuery, invoiceHtmlQuery } from "../portal/runner";
-import { portalClient } from "../portal/portal-client";
+import { portalClient } from "../portal/framework-client";
 import { importRuns } from "../import-run/registry";
 import { downloadEarsivDocument, downloadOwnPDF } from "../invoice-files/documents";
 import { getTcmbRates } from "../rates/tcmb";

@@ -1,14 +1,14 @@
 // The portal's named commands, each one dispatch call with the parameter object in the member
 // order the portal's own pages send.
 import { addDays, readPortalDate, writePortalDate } from "./dates";
-import type { DraftInput } from "../invoice/conversions";
+import type { DraftInput } from "../invoice/invoice-shapes";
 import { upperTurkish } from "../invoice/turkish";
 import type { GibIdentity } from "../records";
 import { GibError, type GibErrorCode, gibErrorFromMessage } from "./errors";
 import { moneyText, unitPriceText } from "./money";
-import type { PortalReply, PortalSession } from "./client";
+import type { PortalReply, PortalSession } from "./session";
 
-export type { DraftInput } from "../invoice/conversions";
+export type { DraftInput } from "../invoice/invoice-shapes";
 
 /** One element of the list command's `data`, kept whole: deleting a draft sends it back. */
 export type PortalInvoiceRow = Record<string, unknown> & {

@@ -10,7 +10,7 @@ const keyring = fakeKeyring({
 const { logout } = vi.hoisted(() => ({ logout: vi.fn(async () => {}) }));
 
 vi.mock("@korvane/framework", () => ({ invoke: vi.fn(), isDesktopApp: () => true }));
-vi.mock("./portal-client", () => ({
+vi.mock("./framework-client", () => ({
   portalClient: { login: vi.fn(), logout, forceLogout: vi.fn(), getUserInfo: vi.fn() },
 }));
 

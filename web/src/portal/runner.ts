@@ -8,7 +8,7 @@ import { secretVault } from "../store/secret-vault.ts";
 import type { PortalClient, PortalSession } from "./client";
 import type { GibIdentity, PortalInvoiceRow } from "./commands";
 import { prepareInvoiceHtml } from "./invoice-html";
-import { portalClient } from "./portal-client";
+import { portalClient } from "./framework-client";
 import {
   SESSION_LINGER_MS,
   createSessionManager,

@@ -1,4 +1,4 @@
-import { fromPortalDetail } from "../../invoice/conversions";
+import { fromPortalDetail } from "../../invoice/invoice-shapes";
 import { customerDisplayName } from "../../invoice/customers";
 import { roundMoney } from "../../invoice/money";
 import { parseTurkishNumber } from "../../invoice/numbers";

@@ -1,6 +1,6 @@
 import { QueryClient } from "@tanstack/react-query";
 import { describe, expect, it, vi } from "vitest";
-import type { PortalInvoice } from "../../invoice/conversions";
+import type { PortalInvoice } from "../../invoice/invoice-shapes";
 import type { ImportAccountApi, ScannedInvoice } from "../../import/scan";
 import { GibError } from "../../portal/errors";
 import { createSessionManager } from "../../portal/session-manager";

@@ -16,8 +16,8 @@ const portal = vi.hoisted(() => ({
   release: undefined as undefined | (() => void),
 }));
 
-vi.mock("../../portal/portal-client.ts", async (importOriginal) => {
-  const original = await importOriginal<typeof import("../../portal/portal-client.ts")>();
+vi.mock("../../portal/framework-client.ts", async (importOriginal) => {
+  const original = await importOriginal<typeof import("../../portal/framework-client.ts")>();
   return {
     ...original,
     portalClient: {

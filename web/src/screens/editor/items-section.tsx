@@ -7,7 +7,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useStore } from "@tanstack/react-form";
 import { Plus } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, type KeyboardEvent } from "react";
-import type { ConversionContext } from "../../invoice/conversion.ts";
+import type { ConversionContext } from "../../invoice/price-conversion.ts";
 import { parseTurkishNumber } from "../../invoice/numbers.ts";
 import type { FieldMessages } from "../../invoice/validation.ts";
 import { useToday } from "../../form/today.ts";

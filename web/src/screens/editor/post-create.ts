@@ -3,7 +3,7 @@
 // and customers learn from the invoice. The company is named by the caller, so a company switch while the draft
 // was being created does not move these records to another company.
 import { customerDefaultsFromForm, upsertSavedCustomer } from "../../invoice/customers.ts";
-import { normalizeItemNumbers } from "../../invoice/conversions.ts";
+import { normalizeItemNumbers } from "../../invoice/invoice-shapes.ts";
 import { extendRangeToDate } from "../../invoice/invoice-list.ts";
 import type { PdfLanguage } from "../../invoice/reference.ts";
 import { mergeSavedServices } from "../../invoice/services.ts";

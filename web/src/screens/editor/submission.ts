@@ -2,7 +2,7 @@
 // when the editor is left meanwhile, and its state (running, last outcome) lives here rather than in the
 // editor, so that an editor opened again sees a submission still running or the invoice it already created.
 import { toast } from "@korvane/ui";
-import { deepEqualIgnoringIds, sameFormExceptPdfLanguage, toDraftInput } from "../../invoice/conversions.ts";
+import { deepEqualIgnoringIds, sameFormExceptPdfLanguage, toDraftInput } from "../../invoice/invoice-shapes.ts";
 import type { PdfLanguage } from "../../invoice/reference.ts";
 import type { PortalSession } from "../../portal/client.ts";
 import type { PortalCommands } from "../../portal/commands.ts";

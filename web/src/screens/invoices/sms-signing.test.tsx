@@ -25,7 +25,7 @@ vi.mock("../../portal/runner", async () => {
   const account = { key: "33333301", credentials: async () => ({ username: "33333301", password: "1" }) };
   return { GibRunner: runner, useGibAccount: () => account, account };
 });
-vi.mock("../../portal/portal-client", () => ({
+vi.mock("../../portal/framework-client", () => ({
   startSMSSign: portal.startSMSSign,
   verifyAndSign: portal.verifyAndSign,
 }));
