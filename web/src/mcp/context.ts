@@ -13,7 +13,7 @@ import type { AccountRef, SessionManager } from "../portal/session-manager";
 import type { TcmbRates } from "../rates/tcmb";
 import type { CompanyInfo, Customer, Entity, InvoiceForm, Service } from "../records";
 import type { StoreApi } from "../store";
-import type { PostCreateInput, PostCreateServices } from "../screens/editor/post-create";
+import type { PostCreateInput, PostCreateServices } from "../post-create";
 import type { McpToolContext, ToolActionEvent, ToolClient, ImportRunRegistry, ToolDownloadRequest } from "./context-types";
 import { signingToastId, type ToolState } from "./state";
 

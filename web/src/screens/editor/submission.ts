@@ -8,7 +8,7 @@ import type { PortalSession } from "../../portal/client.ts";
 import type { PortalCommands } from "../../portal/commands.ts";
 import type { AccountRef, SessionManager } from "../../portal/session-manager.ts";
 import type { InvoiceForm } from "../../records/index.ts";
-import { runPostCreateSteps, type PostCreateResult, type PostCreateServices } from "./post-create.ts";
+import { runPostCreateSteps, type PostCreateResult, type PostCreateServices } from "../../post-create/index.ts";
 import { createWeekCache } from "../../portal/week-cache.ts";
 import type { EditorStore, SmsSigning } from "./ports.ts";
 import { customerLabel } from "./recipient-rules.ts";
