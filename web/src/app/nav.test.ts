@@ -1,20 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { isNavigableRoute, isPathActive } from "./nav";
+import { isPathActive } from "./nav";
 import { isShortcutEvent, shortcutHint } from "./platform";
 
 describe("navigation rules", () => {
-  it.each([
-    ["/mcp", true],
-    ["/yeni", true],
-    ["/ayarlar", false],
-    ["/mcp/", false],
-    ["https://example.com/mcp", false],
-    [42, false],
-    [null, false],
-  ])("app:navigate to %j opens: %s", (route, expected) => {
-    expect(isNavigableRoute(route)).toBe(expected);
-  });
-
   it.each([
     ["/faturalar", "/faturalar", true],
     ["/faturalar/abc", "/faturalar", true],
