@@ -1,6 +1,8 @@
 // @vitest-environment node
 // The web tree read from its import lines. Test support (`*.test-support.ts`, this `testing/` folder) is
 // for tests only: a product module that imports it would pull fakes into the bundle the program ships.
+// The rooms stand in floors and a product module imports only rooms below its own, so that a reader
+// who opens a room knows what it may use.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, relative, resolve } from "node:path";
 
@@ -34,6 +36,28 @@ const isTest = (path: string) => /\.test\.tsx?$/.test(path);
 const isTestSupport = (path: string) =>
   /\.test-support\.tsx?$/.test(path) || relative(SRC, path).split("/")[0] === "testing";
 
+// Top first; inside a floor, a room may use the rooms listed after it.
+const FLOORS: readonly (readonly string[])[] = [
+  ["screens"],
+  ["app"],
+  ["mcp"],
+  ["import-run", "invoice-files", "guard", "rates", "import", "post-create"],
+  ["portal"],
+  ["form", "invoice-pdf", "company-fields", "store", "accounts"],
+  ["invoice", "records", "native"],
+];
+const ROOMS = FLOORS.flat();
+
+/** The room of a module under src/; the entry module and its type notes stand above every room. */
+function roomOf(path: string): string | undefined {
+  const parts = relative(SRC, path).split("/");
+  return parts.length > 1 ? parts[0] : undefined;
+}
+
+function productModules(): string[] {
+  return sourceFiles(SRC).filter((path) => !isTest(path) && !isTestSupport(path));
+}
+
 describe("test support", () => {
   it("reads every kind of import line", () => {
     const file = join(SRC, "mcp", "example.ts");
@@ -57,12 +81,32 @@ describe("test support", () => {
   });
 
   it("is imported by no product module", () => {
-    const product = sourceFiles(SRC).filter((path) => !isTest(path) && !isTestSupport(path));
-    const offenders = product.flatMap((file) =>
+    const offenders = productModules().flatMap((file) =>
       importsOf(file, readFileSync(file, "utf8"))
         .filter(isTestSupport)
         .map((target) => `${relative(SRC, file)} -> ${relative(SRC, target)}`),
     );
     expect(offenders).toEqual([]);
+  });
+});
+
+describe("the rooms' floors", () => {
+  it("place every room of the tree", () => {
+    const rooms = new Set(productModules().map(roomOf).filter((room) => room !== undefined));
+    expect([...rooms].filter((room) => !ROOMS.includes(room)).sort()).toEqual([]);
+  });
+
+  it("are used only downwards by product modules", () => {
+    const upwards = productModules().flatMap((file) => {
+      const from = roomOf(file);
+      return importsOf(file, readFileSync(file, "utf8"))
+        .filter((target) => {
+          const to = roomOf(target);
+          if (to === undefined || to === from) return to === undefined && from !== undefined;
+          return from !== undefined && ROOMS.indexOf(to) <= ROOMS.indexOf(from);
+        })
+        .map((target) => `${relative(SRC, file)} -> ${relative(SRC, target)}`);
+    });
+    expect(upwards).toEqual([]);
   });
 });
