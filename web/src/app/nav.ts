@@ -2,7 +2,7 @@
 import { FilePlus, FileText, Package, Settings, Users, type LucideIcon } from "lucide-react";
 import { McpLogo } from "@korvane/ui";
 import type { ComponentType } from "react";
-import { shortcutHint } from "./platform";
+import { shortcutHint } from "../native/platform";
 
 export type SectionPath = "/faturalar" | "/yeni" | "/musteriler" | "/hizmetler" | "/mcp" | "/ayarlar";
 
