@@ -30,7 +30,7 @@ import {
   logStoreError,
 } from "./errors.ts";
 import { secretVault } from "./secret-vault.ts";
-import { ACTIVE_ENTITY_KEY, ENTITIES_KEY, browserStorage, readJson, writeJson } from "./storage.ts";
+import { ACTIVE_ENTITY_KEY, ENTITIES_KEY, browserStorage, readJsonOfShape, writeJson } from "./storage.ts";
 import type { SecretVault, StoreApi, StoreStartup, Updater } from "./types.ts";
 
 export interface StoreStateOptions {
@@ -73,8 +73,7 @@ export function createStoreState(options: StoreStateOptions): StoreState {
   const warn = options.warn ?? ((text: string) => void toast.warning(text));
 
   let entities = options.startup.entities ?? loadEntities(storage, makeId);
-  const storedActive = readJson(storage, ACTIVE_ENTITY_KEY);
-  let activeEntityId = typeof storedActive === "string" ? storedActive : "";
+  let activeEntityId = readJsonOfShape(storage, ACTIVE_ENTITY_KEY, (value): value is string => typeof value === "string") ?? "";
   let passwordSaved = { ...options.startup.passwordSaved };
   let form: InvoiceForm = createBlankInvoiceForm(makeId);
   let invoiceStarted = false;
