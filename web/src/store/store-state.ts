@@ -264,6 +264,7 @@ export function createStoreState(options: StoreStateOptions): StoreState {
           activeEntity.savedRecipients,
           invoice.recipient.taxIDOrTRID,
           customerDisplayName(invoice.recipient),
+          invoice.recipient.country,
         );
         const dueDays = saved?.dueDays;
         const advancedFields =

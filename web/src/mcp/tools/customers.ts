@@ -139,7 +139,12 @@ export const createCustomer = defineTool({
     const patched = applyCustomerPatch({ ...EMPTY_CUSTOMER, id: context.newId() }, args);
     if (!patched.ok) return invalidCustomer(patched.fields);
     const customer = patched.customer;
-    const saved = findSavedCustomer(context.company().customers, customer.taxIDOrTRID, customerDisplayName(customer));
+    const saved = findSavedCustomer(
+      context.company().customers,
+      customer.taxIDOrTRID,
+      customerDisplayName(customer),
+      customer.country,
+    );
     if (saved) return toolError(CUSTOMER_TEXTS.exists, { code: "exists", id: saved.id });
     context.setCustomers((current) => [...current, customer]);
     return toolResult(
@@ -163,7 +168,7 @@ export const updateCustomer = defineTool({
     if (!patched.ok) return invalidCustomer(patched.fields);
     const customer = patched.customer;
     const others = context.company().customers.filter((c) => c.id !== id);
-    const same = findSavedCustomer(others, customer.taxIDOrTRID, customerDisplayName(customer));
+    const same = findSavedCustomer(others, customer.taxIDOrTRID, customerDisplayName(customer), customer.country);
     if (same) return toolError(CUSTOMER_TEXTS.existsOther, { code: "exists", id: same.id });
     context.setCustomers((current) => current.map((c) => (c.id === id ? customer : c)));
     return toolResult(

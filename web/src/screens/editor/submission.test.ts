@@ -109,6 +109,34 @@ describe("a created draft is never orphaned", () => {
   });
 });
 
+describe("the customer learned from the invoice", () => {
+  it("an invoice to a customer abroad of a saved name but another country adds it, the saved one unchanged", async () => {
+    const almanya = {
+      id: "de",
+      taxIDOrTRID: "2222222222",
+      taxOffice: "",
+      title: "Acme GmbH",
+      name: "",
+      surname: "",
+      fullAddress: "Berlin",
+      country: "Almanya",
+      city: "Berlin",
+      district: "",
+    };
+    const store = fakeStore([{ ...newEntity(0, ids), id: "a", savedRecipients: [almanya] }], "a");
+    const values = filledForm();
+    values.recipient = { ...values.recipient, ...almanya, id: "r", country: "Fransa", city: "Paris", fullAddress: "Paris" };
+    const { deps: d } = deps({}, store);
+    await submitInvoice(d, { sign: false, values, pdfLanguage: "en" });
+    const saved = store.entities[0]!.savedRecipients;
+    expect(saved[0]).toBe(almanya);
+    expect(saved.map((customer) => [customer.country, customer.city])).toEqual([
+      ["Almanya", "Berlin"],
+      ["Fransa", "Paris"],
+    ]);
+  });
+});
+
 describe("the post-create steps do not wait for the signing", () => {
   it("a signing that never answers still leaves the customer and the due date saved", async () => {
     const store = fakeStore([{ ...newEntity(0, ids), id: "a" }], "a");
