@@ -145,6 +145,8 @@ export function createStoreState(options: StoreStateOptions): StoreState {
     }
     unsaved.delete(ENTITIES_KEY);
     entitiesWriteError = undefined;
+    // Adopted as it was written, so that the commit does not write it a second time.
+    entities = next;
     return commit(next, activeEntityId);
   }
 
