@@ -115,7 +115,7 @@ before(async () => {
 
   const settings = (await invokeFromPage(session, "mcp_settings")).body;
   await invokeFromPage(session, "mcp_set_settings", { settings: { ...settings, enabled: true, allowActions: false } });
-  const dataDir = join(session.home, ".local/share/com.melvot.korvane");
+  const dataDir = join(home, ".local/share/com.melvot.korvane");
   await until("the port in mcp.json", () => {
     const file = join(dataDir, "mcp.json");
     return existsSync(file) && typeof JSON.parse(readFileSync(file, "utf8")).port === "number";
