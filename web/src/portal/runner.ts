@@ -140,8 +140,15 @@ export function createPortalQueries({ runner, client, today = () => new Date(), 
             end: range.end,
             fetchWeek,
             store: createWeekCache(account.key, storage),
-            onProgress: (progress) => cache.setQueryData(invoicesProgressKey(account, range), progress),
-            ...(firstLoad ? { onPartial: (rows: PortalInvoiceRow[]) => cache.setQueryData(queryKey, rows) } : {}),
+            // A list read again shows its rows meanwhile; a progress banner over them would move the
+            // whole list down and back at every week (several times after each draft an agent makes).
+            ...(firstLoad
+              ? {
+                  onProgress: (progress: { done: number; total: number }) =>
+                    cache.setQueryData(invoicesProgressKey(account, range), progress),
+                  onPartial: (rows: PortalInvoiceRow[]) => cache.setQueryData(queryKey, rows),
+                }
+              : {}),
             today: today(),
           });
         if (firstLoad) {
