@@ -184,6 +184,40 @@ test("a USD draft takes the central bank's rate", async () => {
   assert.ok(sims.tcmb.requests.length > 0);
 });
 
+// The check of the date runs in the program's own page, whose engine may format dates its own way.
+test("create_invoice and duplicate_invoice take today's date, and refuse tomorrow's", async () => {
+  const created = await ok("create_invoice", { recipient, date: today, items: [line], note: "Bugünün tarihi" });
+  assert.equal(created.date, today);
+  const repeated = await ok("duplicate_invoice", { uuid: created.uuid, date: today });
+  assert.equal(repeated.date, today);
+  const { dd, mm, yyyy } = day(2);
+  const refused = await call("create_invoice", { recipient, date: `${dd}/${mm}/${yyyy}`, items: [line] });
+  assert.equal(refused.body.error?.fields?.date, "Tarih bugünden sonra olamaz.", refused.text);
+});
+
+test("a rate given as a number, as get_exchange_rate answers it, reaches the portal as its text", async () => {
+  const { rate } = await ok("get_exchange_rate", { currency: "USD" });
+  assert.equal(rate, Number(USD_RATE));
+  const created = await ok("create_invoice", { recipient, currency: "USD", currencyRate: rate, items: [line], note: "Sayı kur" });
+  const draft = sims.portal.invoices(USER).find((invoice) => invoice.detail.not === "Sayı kur");
+  assert.equal(draft?.detail.dovzTLkur, USD_RATE);
+  const invoice = await ok("get_invoice", { uuid: created.uuid });
+  assert.equal(invoice.currencyRate, Number(USD_RATE));
+  const refused = await call("create_invoice", { recipient, currency: "USD", currencyRate: -1, items: [line] });
+  assert.equal(refused.body.error?.code, "invalid-input", refused.text);
+});
+
+test("a line beyond the portal's two-decimal figures is refused and nothing reaches the portal", async () => {
+  const sent = sims.portal.state.requests.length;
+  const answer = await call("create_invoice", { recipient, items: [{ name: "Büyük satır", quantity: 1e7, unitPrice: 1e15 }] });
+  assert.equal(answer.isError, true, answer.text);
+  assert.equal(answer.body.error.code, "invalid-invoice", answer.text);
+  assert.equal(answer.body.error.fields["items.0.unitPrice"], "Birim fiyat en çok 999.999.999.999,99 olabilir");
+  const total = await call("create_invoice", { recipient, items: [{ name: "Büyük satır", quantity: 1, unitPrice: 833_333_333_333.33 }] });
+  assert.equal(total.body.error?.fields?.["items.0.unitPrice"], "Fatura toplamı en çok 999.999.999.999,99 olabilir", total.text);
+  assert.equal(sims.portal.state.requests.length, sent);
+});
+
 test("request_signing_sms and sign_invoices with the portal's code sign the draft", async () => {
   const requested = await ok("request_signing_sms", { uuids: [drafts.satis] });
   assert.equal(requested.expiresInSeconds, 180);
