@@ -175,12 +175,13 @@ test("a line beyond the largest amount the portal takes says so under its price 
 
 test("a VAT rate and due days typed key by key are kept whole: an out-of-range one keeps what was stored", async () => {
   const customer = { ...invoiceForm().recipient, id: "k-vat", title: "Oran Testi A.Ş.", taxIDOrTRID: "3333333333", VATRate: 10 };
-  await session.execute(
-    `window.__korvaneStore().setSavedRecipients([arguments[0]]); window.__korvane.dispatch("app:navigate", "/musteriler");`,
-    [customer],
-  );
+  await session.execute(`window.__korvaneStore().setSavedRecipients([arguments[0]]);`, [customer]);
+  await session.click(await session.waitForElement(`a[data-slot=sidebar-menu-button][href$='/musteriler']`));
   const stored = () => session.execute(`return window.__korvaneStore().savedRecipients.find((c) => c.id === "k-vat") ?? null`);
-  await session.click(await waitFor(() => session.findElement(`(//*[@role="radio"][normalize-space(.)="Diğer"])[last()]`, "xpath"), "the VAT's Diğer chip"));
+  await waitFor(async () => (await session.execute("return location.pathname")) === "/musteriler", "the customers screen");
+  await buttonNamed("Bu müşteriye fatura kes");
+  const vatChip = `//*[@aria-labelledby=//span[normalize-space(.)="KDV oranı"]/@id]//*[@role="radio"][normalize-space(.)="Diğer"]`;
+  await session.click(await waitFor(() => session.findElement(vatChip, "xpath"), "the VAT's Diğer chip"));
   const vat = await session.waitForElement(`[aria-label="Diğer KDV oranı"]`);
   await session.click(vat);
   await keys(...clearing(), ...typing("120"), down(TAB), up(TAB));

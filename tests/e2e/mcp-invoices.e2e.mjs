@@ -209,11 +209,12 @@ test("a rate given as a number, as get_exchange_rate answers it, reaches the por
 
 test("a line beyond the portal's two-decimal figures is refused and nothing reaches the portal", async () => {
   const sent = sims.portal.state.requests.length;
-  const answer = await call("create_invoice", { recipient, items: [{ name: "Büyük satır", quantity: 1e7, unitPrice: 1e15 }] });
+  const answer = await call("create_invoice", { recipient, items: [{ name: "Büyük satır", quantity: 1e7, unitPrice: 1e9 }] });
   assert.equal(answer.isError, true, answer.text);
   assert.equal(answer.body.error.code, "invalid-invoice", answer.text);
-  assert.equal(answer.body.error.fields["items.0.unitPrice"], "Birim fiyat en çok 999.999.999.999,99 olabilir");
-  const total = await call("create_invoice", { recipient, items: [{ name: "Büyük satır", quantity: 1, unitPrice: 833_333_333_333.33 }] });
+  assert.equal(answer.body.error.fields["items.0.unitPrice"], "Satır tutarı en çok 999.999.999.999,99 olabilir");
+  // 833 333 333 340 TL and its VAT: each figure of the line fits, the total does not.
+  const total = await call("create_invoice", { recipient, items: [{ name: "Büyük satır", quantity: 1000, unitPrice: 833_333_333.34 }] });
   assert.equal(total.body.error?.fields?.["items.0.unitPrice"], "Fatura toplamı en çok 999.999.999.999,99 olabilir", total.text);
   assert.equal(sims.portal.state.requests.length, sent);
 });
