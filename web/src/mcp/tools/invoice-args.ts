@@ -22,7 +22,7 @@ const rateArgument = z
       .string()
       .regex(RATE_PATTERN, INVOICE_TEXTS.rateFormat)
       .refine((text) => !RATE_PATTERN.test(text) || Number(text) > 0, INVOICE_TEXTS.ratePositive),
-    z.number().gt(0, INVOICE_TEXTS.ratePositive),
+    z.number().gt(0),
   ])
   .transform((rate) => Number(rate));
 
