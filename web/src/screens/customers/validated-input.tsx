@@ -18,7 +18,7 @@ export function integerCheck(min: number, max: number, problem: string): FieldCh
 }
 
 /** How long the whole text must stand unchanged before it is stored without the field being left. */
-export const TYPING_PAUSE_MS = 1500;
+const TYPING_PAUSE_MS = 1500;
 
 /**
  * Holds a typed value until the field is left, Enter is pressed, or typing pauses: "12" on the way to
