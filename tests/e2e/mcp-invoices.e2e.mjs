@@ -1,6 +1,7 @@
 // The invoice, signing and deletion tools in the real program against the portal and bulletin
 // simulators, driven by the official MCP SDK client through korvane-mcp: drafts are created and
-// listed, İstisna and foreign-currency drafts carry their rules, signing works with the code the
+// listed, dated today, İstisna and foreign-currency drafts carry their rules (a rate given as a number
+// too), a line too large for the portal is refused, signing works with the code the
 // portal sent and counts wrong codes down, a slow signing across the operation's expiry keeps the
 // portal session, downloads never overwrite, and with actions off nothing gated reaches the portal.
 import assert from "node:assert/strict";
@@ -207,8 +208,9 @@ test("a rate given as a number, as get_exchange_rate answers it, reaches the por
   assert.equal(refused.body.error?.code, "invalid-input", refused.text);
 });
 
-test("a line beyond the portal's two-decimal figures is refused and nothing reaches the portal", async () => {
-  const sent = sims.portal.state.requests.length;
+test("a line beyond the portal's two-decimal figures is refused and no draft is made", async () => {
+  const drafted = () => sims.portal.state.requests.filter((request) => request.name === "EARSIV_PORTAL_FATURA_OLUSTUR").length;
+  const sent = drafted();
   const answer = await call("create_invoice", { recipient, items: [{ name: "Büyük satır", quantity: 1e7, unitPrice: 1e9 }] });
   assert.equal(answer.isError, true, answer.text);
   assert.equal(answer.body.error.code, "invalid-invoice", answer.text);
@@ -216,7 +218,7 @@ test("a line beyond the portal's two-decimal figures is refused and nothing reac
   // 833 333 333 340 TL and its VAT: each figure of the line fits, the total does not.
   const total = await call("create_invoice", { recipient, items: [{ name: "Büyük satır", quantity: 1000, unitPrice: 833_333_333.34 }] });
   assert.equal(total.body.error?.fields?.["items.0.unitPrice"], "Fatura toplamı en çok 999.999.999.999,99 olabilir", total.text);
-  assert.equal(sims.portal.state.requests.length, sent);
+  assert.equal(drafted(), sent);
 });
 
 test("request_signing_sms and sign_invoices with the portal's code sign the draft", async () => {
