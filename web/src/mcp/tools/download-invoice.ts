@@ -1,4 +1,4 @@
-import { fromPortalDetail } from "../../invoice/conversions";
+import { fromPortalDetail } from "../../invoice/invoice-shapes";
 import { customerDisplayName, customerPdfLanguage, findSavedCustomer } from "../../invoice/customers";
 import { invoiceStatus } from "../../invoice/invoice-list";
 import { uuidArgument } from "../args";
@@ -48,7 +48,12 @@ export const downloadInvoice = defineTool({
     if (status.filter === "iptal" && format === "korvane-pdf")
       return toolError(DOWNLOAD_TEXTS.cancelled, { code: "cancelled" });
     const { recipient } = fromPortalDetail(detail);
-    const saved = findSavedCustomer(context.company().customers, recipient.taxIDOrTRID, customerDisplayName(recipient));
+    const saved = findSavedCustomer(
+      context.company().customers,
+      recipient.taxIDOrTRID,
+      customerDisplayName(recipient),
+      recipient.country,
+    );
     const file = await context.download({
       format,
       invoice: row,

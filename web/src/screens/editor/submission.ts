@@ -3,13 +3,13 @@
 // editor, so that an editor opened again sees a submission still running. The outcome belongs to the form
 // object that made it: another editor, even over an equal form, starts from the summary.
 import { toast } from "@korvane/ui";
-import { sameFormExceptPdfLanguage, toDraftInput } from "../../invoice/conversions.ts";
+import { sameFormExceptPdfLanguage, toDraftInput } from "../../invoice/invoice-shapes.ts";
 import type { PdfLanguage } from "../../invoice/reference.ts";
 import type { PortalSession } from "../../portal/client.ts";
 import type { PortalCommands } from "../../portal/commands.ts";
 import type { AccountRef, SessionManager } from "../../portal/session-manager.ts";
 import type { InvoiceForm } from "../../records/index.ts";
-import { runPostCreateSteps, type PostCreateResult, type PostCreateServices } from "./post-create.ts";
+import { runPostCreateSteps, type PostCreateResult, type PostCreateServices } from "../../post-create/index.ts";
 import { createWeekCache } from "../../portal/week-cache.ts";
 import type { EditorStore, SmsSigning } from "./ports.ts";
 import { customerLabel } from "./recipient-rules.ts";
@@ -108,7 +108,8 @@ export async function submitInvoice(deps: SubmissionDeps, variables: SubmissionV
   const title = outcomeTitle(draft);
   if (draft.html !== undefined) toast.success(title);
   else toast.warning(title + READ_BACK_FAILED_SUFFIX);
-  if (steps?.added && steps.customer) toast("Müşteri kaydedildi", { description: customerLabel(steps.customer) });
+  // While the records live in memory only, the lasting storage error speaks instead.
+  if (steps?.added && steps.customer && steps.stored) toast("Müşteri kaydedildi", { description: customerLabel(steps.customer) });
 
   const outcome = { draft, values, owner: variables.owner };
   keepOutcome(outcome);

@@ -2,7 +2,7 @@
 import type { CompanyInfo, Customer, Service } from "../../records";
 import { BLANK_RECIPIENT } from "../../records";
 import type { McpToolContext, ToolActionEvent } from "../context-types";
-import { testContext, type TestCompany } from "../test-context";
+import { testContext, type TestCompany } from "../tool-context.test-support";
 import type { ToolState } from "../state";
 
 export const customer = (fields: Partial<Customer>): Customer => {
@@ -49,9 +49,9 @@ export function fakeCompany(
     overrides: {
       newId: () => `new-${++ids}`,
       onAction: (event) => void actions.push(event),
-      setCustomers: (update) => void (live.customers = update(live.customers)),
-      setServices: (update) => void (live.services = update(live.services)),
-      setCompanyInfo: (update) => void (live.companyInfo = update(live.companyInfo)),
+      setCustomers: (update) => ((live.customers = update(live.customers)), null),
+      setServices: (update) => ((live.services = update(live.services)), null),
+      setCompanyInfo: (update) => ((live.companyInfo = update(live.companyInfo)), null),
       ...options.overrides,
     },
   });
