@@ -165,6 +165,48 @@ async function chooseStatus(label) {
   await clickXpath(`//*[@role='option'][normalize-space(.)='${label}']`, `the status ${label}`);
 }
 
+// First, before any key goes through the driver: after the driver's own key input the display
+// server's clicks no longer reach the page.
+test("a row clicked with the mouse shows its invoice, also when its page was read before", async () => {
+  await waitFor(async () => (await rowBadge("DELTA ONAYLI")) === "Onaylı", "this month's rows");
+  await openRow("DELTA ONAYLI");
+  await waitFor(() => session.execute(`return !!document.querySelector('iframe[title="Fatura önizlemesi"]')?.contentDocument?.querySelector("h1")`), "the first preview", 30000);
+  // Opened again by the mouse, the invoice's page is at hand and the frame is made in answer to the
+  // click itself: the engine then counts its load as the user's doing.
+  await openRow("BEKLEYEN TASLAK");
+  const row = await session.execute(`const row = [...document.querySelectorAll('[role=listbox][aria-label="Faturalar"] [role=option]')].find((o) => o.textContent.includes("DELTA ONAYLI"));
+    const r = row.getBoundingClientRect(); return [Math.round(r.left + 24), Math.round(r.top + r.height / 2)];`);
+  // Screen coordinates: the window's place, its resize border around the page, the point in the page.
+  const xWindow = windowOf(session.browserPid());
+  const geometry = spawnSync("xdotool", ["getwindowgeometry", "--shell", xWindow], { encoding: "utf8" }).stdout;
+  const field = (name) => Number(new RegExp(`^${name}=(\\d+)`, "mu").exec(geometry)[1]);
+  const [pageWidth, pageHeight] = await session.execute("return [innerWidth, innerHeight]");
+  const x = field("X") + Math.round((field("WIDTH") - pageWidth) / 2) + row[0];
+  const y = field("Y") + Math.round((field("HEIGHT") - pageHeight) / 2) + row[1];
+  // The pointer comes to rest on the row before the button goes down, as a hand's does. The display
+  // server may drop the first press after the driver's own input: the hand clicks again.
+  spawnSync("xdotool", ["windowfocus", "--sync", xWindow]);
+  await waitFor(async () => {
+    spawnSync("xdotool", ["mousemove", "--sync", String(x), String(y)]);
+    await sleep(300);
+    spawnSync("xdotool", ["click", "1"]);
+    for (let waited = 0; waited < 1500; waited += 100) {
+      if ((await textOf("main h2")) === "DELTA ONAYLI") return true;
+      await sleep(100);
+    }
+    return false;
+  }, "the detail opened by the mouse");
+  await waitFor(() => session.execute(`return !!document.querySelector('iframe[title="Fatura önizlemesi"]')`), "the preview frame");
+  await sleep(500);
+  const again = ink(await paintedPart('iframe[title="Fatura önizlemesi"]', "preview-again"));
+  assert.ok(again > 0.02, `the preview opened again is blank (${(again * 100).toFixed(1)} % ink)`);
+  // Back to a list nobody has chosen from yet.
+  await session.click(await session.findElement("a[data-slot=sidebar-menu-button][href$='/musteriler']"));
+  await waitFor(async () => (await session.execute("return location.pathname")) === "/musteriler", "the customers screen");
+  await session.click(await session.findElement("a[data-slot=sidebar-menu-button][href$='/faturalar']"));
+  await waitFor(async () => (await session.execute("return location.pathname")) === "/faturalar", "the invoice list");
+});
+
 test("beside an empty list, no result or a row nobody chose, the screen claims nothing it does not show", async () => {
   await waitFor(async () => (await rowBadge("DELTA ONAYLI")) === "Onaylı", "this month's rows");
   const placeholder = () => session.execute(`return document.body.innerText.includes("Bir fatura seç")`);
@@ -309,27 +351,7 @@ test("a signed invoice's preview frame runs nothing: sandbox allow-same-origin, 
 });
 
 test("the full-screen viewer fills the window with the invoice and closes with Kapat", async () => {
-  // Opened again by the mouse, the invoice's page is at hand and the frame is made in answer to the
-  // click itself: the engine then counts its load as the user's doing.
-  await openRow("BEKLEYEN TASLAK");
-  const row = await session.execute(`const row = [...document.querySelectorAll('[role=listbox][aria-label="Faturalar"] [role=option]')].find((o) => o.textContent.includes("DELTA ONAYLI"));
-    const r = row.getBoundingClientRect(); return [Math.round(r.left + 24), Math.round(r.top + r.height / 2)];`);
-  // Screen coordinates: the window's place, its resize border around the page, the point in the page.
-  const xWindow = windowOf(session.browserPid());
-  const geometry = spawnSync("xdotool", ["getwindowgeometry", "--shell", xWindow], { encoding: "utf8" }).stdout;
-  const field = (name) => Number(new RegExp(`^${name}=(\\d+)`, "mu").exec(geometry)[1]);
-  const [pageWidth, pageHeight] = await session.execute("return [innerWidth, innerHeight]");
-  const x = field("X") + Math.round((field("WIDTH") - pageWidth) / 2) + row[0];
-  const y = field("Y") + Math.round((field("HEIGHT") - pageHeight) / 2) + row[1];
-  // The pointer comes to rest on the row before the button goes down, as a hand's does.
-  spawnSync("xdotool", ["mousemove", "--sync", String(x), String(y)]);
-  await sleep(300);
-  spawnSync("xdotool", ["click", "1"]);
-  await waitFor(async () => (await textOf("main h2")) === "DELTA ONAYLI", "the detail opened by the mouse");
-  await waitFor(() => session.execute(`return !!document.querySelector('iframe[title="Fatura önizlemesi"]')`), "the preview frame");
-  await sleep(500);
-  const again = ink(await paintedPart('iframe[title="Fatura önizlemesi"]', "preview-again"));
-  assert.ok(again > 0.02, `the preview opened again is blank (${(again * 100).toFixed(1)} % ink)`);
+  await openRow("DELTA ONAYLI");
   await clickXpath("//button[@aria-label='Tam ekran']", "Tam ekran");
   const viewer = await waitFor(
     () =>
