@@ -251,7 +251,7 @@ describe("calling a tool", () => {
       deadline = new AbortController();
       const context = testContext([{ ...acme, hasCredentials: true }]);
       const answer = tool.call(context, {}, deadline.signal);
-      deadline.abort();
+      deadline.abort(new DOMException("deadline", "TimeoutError"));
       expect(errorOf((await answer).output)).toMatchObject({ message, code });
     }
     expect(FRAMEWORK_TEXTS.lateUnsure("list_invoices ile")).toMatch(/tekrar denemeden önce list_invoices ile kontrol et\.$/u);

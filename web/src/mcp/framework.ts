@@ -287,15 +287,20 @@ export function withDroppedWarnings(output: ToolOutput, dropped: readonly string
   return { ...output, content: [{ text, type: "text" }] };
 }
 
-// The call's deadline: the queue refuses a job that still waits at once, so a run that is still
-// going this long after the abort is held by a portal request that has not answered.
+// The call's deadline (an abort with a TimeoutError; a cancel is not one): the queue refuses a job
+// that still waits at once, so a run still going this long after it is held by a portal request
+// that has not answered, and the agent must hear so before its client gives up.
 const LATE_GRACE_MS = 100;
+
+const isDeadline = (signal: AbortSignal) => (signal.reason as { name?: unknown } | undefined)?.name === "TimeoutError";
 
 async function answerBy(work: Promise<ToolOutcome>, signal: AbortSignal, late: () => ToolOutcome): Promise<ToolOutcome> {
   if (signal.aborted) return work;
   let onAbort: () => void = () => {};
   const deadline = new Promise<ToolOutcome>((resolve) => {
-    onAbort = () => setTimeout(() => resolve(late()), LATE_GRACE_MS);
+    onAbort = () => {
+      if (isDeadline(signal)) setTimeout(() => resolve(late()), LATE_GRACE_MS);
+    };
     signal.addEventListener("abort", onAbort, { once: true });
   });
   try {
