@@ -229,7 +229,7 @@ test("the services screen takes no longer a name than an agent may give", async 
   await session.command("POST", `/element/${field}/value`, { text: "abc" });
   const name = () =>
     session.execute("return window.__korvaneStore().savedItems.find((s) => s.id === arguments[0])?.name ?? null", [id]);
-  await until("the typed letter in the store", async () => (await name())?.length === 500);
+  await until("the typed letters in the store", async () => (await name())?.length > 499);
   await sleep(300);
   assert.equal((await name()).length, 500);
   assert.equal(await session.execute("return arguments[0].value.length", [{ "element-6066-11e4-a52e-4f735466cecf": field }]), 500);
