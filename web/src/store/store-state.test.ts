@@ -96,7 +96,7 @@ describe("companies", () => {
     failNextWrite();
     store().deleteEntity("a");
     await vi.waitFor(() => expect(warnings).toHaveLength(1));
-    expect(warnings[0]).toMatch(/^Silinen şirketin GİB şifresi Anahtar Zinciri’nden kaldırılamadı\. macOS/);
+    expect(warnings[0]).toMatch(/^Silinen şirketin GİB şifresi anahtarlıktan kaldırılamadı\. Sistemin anahtarlığı/);
     expect(store().entities.map((e) => e.id)).toEqual(["b"]);
     await store().flushCredentials();
     expect(writes).toEqual(['{"v":1,"gibPasswords":{"b":"q"}}']);
@@ -146,7 +146,7 @@ describe("credentials", () => {
     const { store, failNextWrite, writes } = makeStore([company("a", "4840")]);
     failNextWrite();
     await expect(store().setCredentials("a", { password: "pw" })).rejects.toThrow(
-      "GİB şifresi Anahtar Zinciri’ne kaydedilemedi. macOS, Anahtar Zinciri’ne erişime izin vermedi.",
+      "GİB şifresi anahtarlığa kaydedilemedi. Sistemin anahtarlığı erişime izin vermedi ya da yanıt vermedi.",
     );
     expect(store().creds.hasPassword).toBe(false);
     expect(store().hasCredentials).toBe(true);

@@ -18,8 +18,8 @@ const periodLabel = (period: string) => IMPORT_PERIODS.find((p) => p.value === p
 
 export const IMPORT_TEXTS = {
   running: (company: string | undefined, period: string) =>
-    `Korvane’da şu an başka bir içe aktarma sürüyor (${company !== undefined ? `${company}, ` : ""}son ${periodLabel(period)}). Aynı anda tek içe aktarma yapılır: bitmesini bekle ya da Korvane’da durdur, sonra tekrar dene.`,
-  stopped: "İçe aktarma Korvane’da durduruldu. Taramak için tekrar çağır.",
+    `Korvane’de şu an başka bir içe aktarma sürüyor (${company !== undefined ? `${company}, ` : ""}son ${periodLabel(period)}). Aynı anda tek içe aktarma yapılır: bitmesini bekle ya da Korvane’de durdur, sonra tekrar dene.`,
+  stopped: "İçe aktarma Korvane’de durduruldu. Taramak için tekrar çağır.",
   scanning: "Faturalar taranıyor. Aynı dönemle tekrar çağır.",
   waiting: (seconds: number) => `GİB şu an yoğun, Korvane ${seconds} saniye bekleyip tekrar deniyor. Aynı dönemle tekrar çağır.`,
   unknownScan: "Bu tarama yok ya da bitmedi. scan_gib_import ile tara.",
