@@ -62,6 +62,19 @@ describe("draft payload", () => {
       new RangeError("KDV oranı tam sayı olmalı: 18.5"),
     );
   });
+
+  // The last guard after validation: a figure that would print in exponent form is never written.
+  it.each([
+    ["a line of 1e22", { price: 1e22 }],
+    ["a unit price of 1e21", { unitPrice: 1e21 }],
+    ["a quantity of 1e-7", { quantity: 1e-7 }],
+  ])("refuses %s instead of writing it", (_name, change) => {
+    expect(() => buildDraftPayload(draft({ items: [{ ...draft().items[0]!, ...change }] }))).toThrow(RangeError);
+  });
+
+  it("refuses a total of 1e22", () => {
+    expect(() => buildDraftPayload(draft({ grandTotal: 1e22 }))).toThrow(RangeError);
+  });
 });
 
 describe("date chunks", () => {

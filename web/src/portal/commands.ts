@@ -80,6 +80,8 @@ const textOf = (value: unknown): string => (typeof value === "string" ? value.tr
 export function buildDraftPayload(draft: DraftInput): Record<string, unknown> {
   for (const item of draft.items) {
     if (!Number.isInteger(item.VATRate)) throw new RangeError(`KDV oranı tam sayı olmalı: ${item.VATRate}`);
+    // The quantity goes as a JSON number: one that prints in exponent form must not reach the portal.
+    if (!Number.isFinite(item.quantity) || /e/iu.test(String(item.quantity))) throw new RangeError(`Miktar GİB’e yazılamıyor: ${item.quantity}`);
   }
   const items = draft.items.map((item) => ({
     malHizmet: item.name,

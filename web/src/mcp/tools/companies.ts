@@ -5,6 +5,7 @@ import type { CompanyInfo } from "../../records";
 import { choiceArgument, textArgument } from "../args";
 import { defineTool, givesAny, nothingToChange, toolError, toolResult } from "../framework";
 import { TEXT_LIMITS } from "../../records/text-limits";
+import { notSaved } from "./not-saved";
 import { z } from "../zod";
 import {
   BANK_DETAIL_FIELDS,
@@ -130,7 +131,8 @@ export const updateCompanyDetails = defineTool({
       taken.pdfStyle = args.pdfStyle;
       names.push("pdfStyle");
     }
-    context.setCompanyInfo((current) => ({ ...current, ...taken }));
+    const notStored = context.setCompanyInfo((current) => ({ ...current, ...taken }));
+    if (notStored) return notSaved(notStored);
     context.onAction({ kind: "company-details-updated" });
     return toolResult(
       { details: companyDetailsView({ ...company.companyInfo, ...taken }), message: "Firma bilgileri güncellendi." },

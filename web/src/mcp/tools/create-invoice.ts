@@ -108,7 +108,7 @@ export async function runCreateInvoice(
       given.country = country;
     }
     const record = recipientRecord(given, context.newId());
-    const saved = findSavedCustomer(company.customers, record.taxIDOrTRID, customerDisplayName(record));
+    const saved = findSavedCustomer(company.customers, record.taxIDOrTRID, customerDisplayName(record), record.country);
     recipient = saved ? { ...saved, ...defined(given) } : record;
   }
 

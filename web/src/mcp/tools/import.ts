@@ -7,6 +7,7 @@ import type { McpToolContext } from "../context-types";
 import { choiceArgument, textArgument } from "../args";
 import { defineTool, toolError, toolResult } from "../framework";
 import { TEXT_LIMITS } from "../../records/text-limits";
+import { notSaved } from "./not-saved";
 import type { ImportScan } from "../state";
 import { z } from "../zod";
 import type { ImportRun, ImportRunRegistry } from "../../import-run/registry";
@@ -124,6 +125,7 @@ export const scanGibImport = defineTool({
           taxID: c.taxID,
         })),
         invoices: run.invoices.length,
+        negativeLinesLeftOut: candidates.negativeLines,
         period,
         scanId: scan.id,
         services: candidates.services.map((c) => ({
@@ -171,14 +173,16 @@ export const applyGibImport = defineTool({
     const merged = applyImportSelection({ customers: company.customers, services: company.services }, chosen, options);
     const customers = merged.customers.length - company.customers.length;
     const services = merged.services.length - company.services.length;
-    context.setCustomers(
+    const customersNotStored = context.setCustomers(
       (current) => applyImportSelection({ customers: current, services: [] }, { ...chosen, services: [] }, options).customers,
     );
+    if (customersNotStored) return notSaved(customersNotStored);
     // A service saved since the scan (an invoice issued meanwhile) is not added a second time.
-    context.setServices((current) => {
+    const servicesNotStored = context.setServices((current) => {
       const fresh = chosen.services.filter((c) => !current.some((s) => sameNameTurkish(s.name, c.service.name)));
       return applyImportSelection({ customers: [], services: current }, { customers: [], services: fresh }, options).services;
     });
+    if (servicesNotStored) return notSaved(servicesNotStored, { customers });
     context.imports.cancel(scan.id);
     return toolResult(
       { customers, message: `${customers} müşteri ve ${services} hizmet kaydedildi.`, services },

@@ -228,6 +228,13 @@ describe("create_invoice", () => {
     expect(draftOf(portal)).not.toHaveProperty("currencyRate");
   });
 
+  it.each([[41.2345], ["41.2345"], ["41.23450"]])("takes the rate %j as the tools answer it or as its text", async (currencyRate) => {
+    const { portal, create } = setup({ rate: async () => 35.5 });
+    const { result } = await create({ recipient, currency: "USD", currencyRate, items: [line] });
+    expect(result.isError, JSON.stringify(body(result))).toBeFalsy();
+    expect(draftOf(portal)).toMatchObject({ currency: "USD", currencyRate: "41.2345" });
+  });
+
   it.each([
     [async () => undefined, "TCMB’nin USD kuru alınamadı. Kuru currencyRate ile ver."],
     [async () => Promise.reject(new Error("offline")), "TCMB’nin USD kuru alınamadı. Kuru currencyRate ile ver."],

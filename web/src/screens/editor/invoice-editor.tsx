@@ -10,7 +10,7 @@ import { customerDisplayName, customerPdfLanguage, findSavedCustomer } from "../
 import { invoiceTotals } from "../../invoice/money.ts";
 import { nonFiniteItemFields } from "../../invoice/validation.ts";
 import { invoiceFormWarnings } from "../../invoice/validation.ts";
-import { parseTurkishNumber } from "../../invoice/numbers.ts";
+import { parseRateNumber } from "../../invoice/numbers.ts";
 import { pickPdfLanguage, type PdfLanguage } from "../../invoice/reference.ts";
 import { extractQrValue } from "../../portal/invoice-html.ts";
 import { portalClient } from "../../portal/portal-client.ts";
@@ -49,7 +49,12 @@ const styles = stylex.create({
 
 /** The PDF language of an invoice: the recipient's choice, else the saved customer's, else by the recipient. */
 export function invoicePdfLanguage(values: InvoiceForm, customers: readonly Customer[]): PdfLanguage {
-  const saved = findSavedCustomer(customers, values.recipient.taxIDOrTRID, customerDisplayName(values.recipient));
+  const saved = findSavedCustomer(
+    customers,
+    values.recipient.taxIDOrTRID,
+    customerDisplayName(values.recipient),
+    values.recipient.country,
+  );
   return pickPdfLanguage(values.recipient.pdfLanguage, saved ? customerPdfLanguage(saved) : undefined, customerPdfLanguage(values.recipient));
 }
 
@@ -145,7 +150,7 @@ export function InvoiceEditor({ initial }: { initial: InvoiceForm }) {
   const pdfLanguage = invoicePdfLanguage(values, store.savedRecipients);
   const warnings = invoiceFormWarnings(values, today, store.companyInfo.taxID);
   const totals = invoiceTotals(values.items);
-  const rate = values.invoiceSettings.currency !== "TRY" ? parseTurkishNumber(values.invoiceSettings.currencyRate) : undefined;
+  const rate = values.invoiceSettings.currency !== "TRY" ? parseRateNumber(values.invoiceSettings.currencyRate) : undefined;
   const outcome = currentOutcome(session.outcome, values);
 
   const press = (sign: boolean) => {

@@ -8,7 +8,7 @@ import { useStore } from "@tanstack/react-form";
 import { Plus } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, type KeyboardEvent } from "react";
 import type { ConversionContext } from "../../invoice/conversion.ts";
-import { parseTurkishNumber } from "../../invoice/numbers.ts";
+import { parseRateNumber } from "../../invoice/numbers.ts";
 import type { FieldMessages } from "../../invoice/validation.ts";
 import { useToday } from "../../form/today.ts";
 import { NO_LISTENERS, type InvoiceEditorForm } from "./editor-form.ts";
@@ -49,7 +49,7 @@ export function ItemsSection({ form, warnings = {} }: { form: InvoiceEditorForm;
 
   const needsRates = store.savedItems.some((service) => service.currency && service.currency !== "TRY" && service.currency !== currency);
   const tcmb = useQuery({ ...tcmbRatesQuery(rateDate(manualDate, today)), enabled: needsRates });
-  const rate = currency !== "TRY" ? parseTurkishNumber(settings.currencyRate) : undefined;
+  const rate = currency !== "TRY" ? parseRateNumber(settings.currencyRate) : undefined;
   const rates: ConversionContext = {
     currency,
     rate: rate ?? null,

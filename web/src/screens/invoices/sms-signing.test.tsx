@@ -121,3 +121,17 @@ describe("the SMS dialog's hold of the portal session", () => {
     await act(async () => setVisibility("hidden"));
   });
 });
+
+describe("the SMS dialog's phone", () => {
+  it.each([
+    ["5551234567", "+90 *** *** 45 67"],
+    ["5XX XXX 12 34", "5XX XXX 12 34"],
+  ])("the portal's %s shows as %s", async (phone, shown) => {
+    portal.startSMSSign.mockResolvedValueOnce({ phone, oid: "oid-1" });
+    await openDialog();
+    const description = screen.getByText(/numarasına gelen SMS şifresini gir/u).textContent;
+    expect(description).toContain(`${shown} numarasına`);
+    if (phone !== shown) expect(description).not.toContain(phone);
+    await act(async () => setVisibility("hidden"));
+  });
+});
