@@ -22,6 +22,7 @@ import { IBAN_MASK, PHONE_MASK, PHONE_PREFIX, PDF_STYLES, pickPdfStyle } from ".
 import type { PdfStyle } from "../../invoice/reference";
 import { LOGO_NO_ROOM_TEXT, isQuotaError, notStoredText, useStore } from "../../store";
 import type { MaskitoOptions } from "@maskito/core";
+import { companyFieldLimit, TEXT_LIMITS } from "../../records/text-limits";
 
 const SWIFT_MASK: MaskitoOptions = { mask: /^[0-9A-Z]{0,11}$/u };
 const PDF_STYLE_LABELS: Record<PdfStyle, string> = { classic: "Klasik", minimal: "Sade" };
@@ -98,6 +99,7 @@ function CompanyFieldRow({ spec }: { spec: CompanyFieldSpec }) {
 
   const common = {
     id,
+    maxLength: companyFieldLimit(spec.kind),
     value,
     placeholder: spec.placeholder,
     "aria-invalid": error !== undefined,
