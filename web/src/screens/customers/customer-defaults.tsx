@@ -1,4 +1,4 @@
-import { ChoiceChips, Input, Label, Switch, sx } from "@korvane/ui";
+import { ChoiceChips, Input, Label, Switch, invoiceTypeLabel, sx } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useId, useState, type ReactNode } from "react";
 import { customerDefaults } from "../../invoice/customers";
@@ -17,11 +17,12 @@ const styles = stylex.create({
   root: { display: "flex", flexDirection: "column", gap: "1rem" },
   heading: { margin: 0, fontSize: "1rem", fontWeight: 500 },
   text: { margin: 0, fontSize: ".8125rem", color: "var(--muted-foreground)" },
-  row: { display: "flex", flexDirection: "column", gap: ".375rem" },
+  // Chips keep their own width; stretched to the pane they read as one wide control.
+  row: { display: "flex", flexDirection: "column", alignItems: "flex-start", gap: ".375rem" },
   inline: { display: "flex", alignItems: "center", gap: ".5rem" },
 });
 
-const typeLabel = (code: string) => INVOICE_TYPES.find((t) => t.value === code)?.label ?? code;
+const typeLabel = (code: string) => invoiceTypeLabel(code, INVOICE_TYPES);
 
 function Row({ label, id, description, children }: { label: string; id: string; description?: ReactNode; children: ReactNode }) {
   return (
