@@ -10,6 +10,8 @@ export function Toaster({ toastOptions, ...props }: ComponentProps<typeof Sonner
       theme="system"
       containerAriaLabel="Bildirimler"
       icons={{ close: <X size={14} /> }}
+      // Above the floating bars that screens keep at the bottom of their panes (the preview's zoom).
+      offset={{ bottom: 76, right: 24 }}
       {...props}
       toastOptions={{
         closeButtonAriaLabel: "Kapat",
