@@ -17,7 +17,9 @@ import { AccountInvoiceAmount } from "../invoices/invoice-amount.tsx";
 import { useEditorStore } from "./ports.ts";
 
 const styles = stylex.create({
-  view: { display: "flex", flexDirection: "column", gap: "1.25rem", maxWidth: "40rem", margin: "0 auto", padding: "2rem 1.5rem" },
+  // Centred in the column at its full width up to 40rem: left to its content's width, the rows' one-line
+  // names would widen it past a narrow window.
+  view: { display: "flex", flexDirection: "column", gap: "1.25rem", width: "100%", maxWidth: "40rem", boxSizing: "border-box", margin: "0 auto", padding: "2rem 1.5rem" },
   heading: { fontSize: "1.125rem", fontWeight: 600, margin: 0 },
   text: { color: "var(--muted-foreground)", margin: 0, fontSize: ".875rem" },
   list: { listStyle: "none", margin: 0, padding: 0, display: "flex", flexDirection: "column", gap: ".5rem" },
@@ -157,7 +159,8 @@ export function RecentInvoices() {
                   }}
                   variant="outline"
                   style={styles.row}
-                  aria-label={`Tekrar kes: ${name}, ${meta}`}
+                  // Named by what it shows, in the order shown (name, number and date, amount, "Tekrar kes"),
+                  // so that the name holds every visible word, the amount among them.
                   aria-keyshortcuts={String(index + 1)}
                   onClick={() => reissue(row)}
                 >
