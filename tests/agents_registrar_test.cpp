@@ -168,12 +168,12 @@ TEST_F(Registrar, RowsForUnknownIdsRepeatsAndMissingFiles) {
 }
 
 TEST_F(Registrar, WholeCommandChecksOfAnAdd) {
-    const std::string missing = "Korvane’nın MCP köprüsü bulunamadı. Korvane’yı yeniden kur.";
+    const std::string missing = "Korvane’nin MCP köprüsü bulunamadı. Korvane’yi yeniden kur.";
     EXPECT_EQ(agents::add({}, env, home / "absent").error(), missing);
     EXPECT_EQ(agents::add({"cursor"}, env, home).error(), missing);  // a directory
     fs::path odd = home / "k\xff/korvane-mcp";
     write(odd, "");
-    EXPECT_EQ(agents::add({"cursor"}, env, odd).error(), "Korvane’nın yolu okunamadı.");
+    EXPECT_EQ(agents::add({"cursor"}, env, odd).error(), "Korvane’nin yolu okunamadı.");
     EXPECT_FALSE(fs::exists(config("cursor")));
 }
 

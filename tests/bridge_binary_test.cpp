@@ -139,7 +139,7 @@ std::string method_of(const Request& request) {
 }
 
 const std::string lost_line_for_4 =
-    R"({"error":{"code":-32603,"message":"Korvane’yla bağlantı yanıt gelmeden koptu. İşlemin yapılıp yapılmadığını Korvane’da kontrol et."},"id":4,"jsonrpc":"2.0"})";
+    R"({"error":{"code":-32603,"message":"Korvane’yle bağlantı yanıt gelmeden koptu. İşlemin yapılıp yapılmadığını Korvane’de kontrol et."},"id":4,"jsonrpc":"2.0"})";
 
 TEST(BridgeBinary, AnswersEveryKindOfLine) {
     TempDir dir;
@@ -186,7 +186,7 @@ TEST(BridgeBinary, AnswersEveryKindOfLine) {
                   R"({"id":"two","result":"ok"})",
                   R"({"id":3,"jsonrpc":"2.0","result":{}})",
                   lost_line_for_4,
-                  R"({"error":{"code":-32603,"message":"Korvane’yla bağlantı yanıt gelmeden koptu. İşlemin yapılıp yapılmadığını Korvane’da kontrol et."},"id":5,"jsonrpc":"2.0"})",
+                  R"({"error":{"code":-32603,"message":"Korvane’yle bağlantı yanıt gelmeden koptu. İşlemin yapılıp yapılmadığını Korvane’de kontrol et."},"id":5,"jsonrpc":"2.0"})",
                   R"({"error":{"code":-32603,"message":"Korvane beklenmeyen bir yanıt verdi (HTTP 500)."},"id":6,"jsonrpc":"2.0"})",
                   parse_error,
                   parse_error,
@@ -340,7 +340,7 @@ TEST(BridgeLaunch, OutsideAnInstallDirectoryNothingStarts) {
     bridge.close_input();
     EXPECT_EQ(bridge.lines(),
               std::vector<std::string>{
-                  R"({"error":{"code":-32603,"message":"Korvane’ya bağlanılamadı. Korvane’yı aç ve MCP bölümünde MCP sunucusunu aç."},"id":1,"jsonrpc":"2.0"})"});
+                  R"({"error":{"code":-32603,"message":"Korvane’ye bağlanılamadı. Korvane’yi aç ve MCP bölümünde MCP sunucusunu aç."},"id":1,"jsonrpc":"2.0"})"});
     EXPECT_EQ(bridge.exit_status(), 0);
     EXPECT_FALSE(fs::exists(linked.path / "starts.log"));
 }

@@ -112,7 +112,7 @@ TEST(BridgeForward, ShapesReplies) {
         {"array", bridge_test::http_answer(202, "[]"), nullptr,
          R"({"error":{"code":-32603,"message":"Korvane beklenmeyen bir yanıt verdi (HTTP 202)."},"id":null,"jsonrpc":"2.0"})"},
         {"connection closed without answer", "", 3,
-         R"({"error":{"code":-32603,"message":"Korvane’yla bağlantı yanıt gelmeden koptu. İşlemin yapılıp yapılmadığını Korvane’da kontrol et."},"id":3,"jsonrpc":"2.0"})"},
+         R"({"error":{"code":-32603,"message":"Korvane’yle bağlantı yanıt gelmeden koptu. İşlemin yapılıp yapılmadığını Korvane’de kontrol et."},"id":3,"jsonrpc":"2.0"})"},
     };
     for (const auto& c : cases) {
         Fixture f;

@@ -231,7 +231,7 @@ TEST_F(TrayIcon, ExportsTheIconAndItsMenu) {
 
     Node menu = layout();
     EXPECT_EQ(labels(menu), (std::vector<std::string>{"MCP kapalı", "MCP", "Ajanlar onaylayabilir ve silebilir",
-                                                      "Son ajan işlemleri", "-", "Korvane’yı aç", "Yeni fatura", "-",
+                                                      "Son ajan işlemleri", "-", "Korvane’yi aç", "Yeni fatura", "-",
                                                       "Girişte başlat", "Menü çubuğundan gizle", "-", "Çık"}));
     EXPECT_FALSE(menu.children[0].enabled);
     EXPECT_EQ(menu.children[1].toggle, 0);

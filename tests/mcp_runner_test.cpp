@@ -158,7 +158,7 @@ TEST_F(Runner, AReloadOfAWritingToolIsNotRetried) {
     struct Case {
         const char* tool;
         std::string check;
-    } cases[] = {{"write", "Faturalar’da"}, {"plain", "Korvane’da"}};
+    } cases[] = {{"write", "Faturalar’da"}, {"plain", "Korvane’de"}};
     for (const auto& c : cases) {
         recorder.events.clear();
         host->set_ready(true);

@@ -107,7 +107,7 @@ TEST(TrayMenu, TwelveEntriesWithNoSettings) {
     EXPECT_EQ(menu[3].entries, (std::vector<Entry>{{Entry::Kind::Item, "activity-none", "Henüz işlem yok", false, {}},
                                                    {Entry::Kind::Separator, "", "", true, {}},
                                                    {Entry::Kind::Item, "activity-all", "Tümünü gör", true, {}}}));
-    EXPECT_EQ(menu[5].text, "Korvane’yı aç");
+    EXPECT_EQ(menu[5].text, "Korvane’yi aç");
     EXPECT_EQ(menu[6].text, "Yeni fatura");
     EXPECT_EQ(menu[8], (Entry{Entry::Kind::Check, "launch-at-login", "Girişte başlat", false, {}}));
     EXPECT_EQ(menu[9].text, "Menü çubuğundan gizle");
@@ -123,7 +123,7 @@ TEST(TrayMenu, StatusAndChecksPerMcpState) {
     } cases[] = {
         {tray::Settings{false, true, 41234, true}, {41235, false}, "MCP kapalı", false, true},
         {tray::Settings{true, false, 41234, true}, {41235, false}, "MCP açık, 127.0.0.1:41235", true, false},
-        {tray::Settings{true, true, 41234, true}, {std::nullopt, true}, "MCP başlatılamadı, Korvane’yı aç", true, true},
+        {tray::Settings{true, true, 41234, true}, {std::nullopt, true}, "MCP başlatılamadı, Korvane’yi aç", true, true},
         {tray::Settings{true, false, 41234, true}, {std::nullopt, false}, "MCP başlatılıyor…", true, false},
     };
     for (const auto& c : cases) {

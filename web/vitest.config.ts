@@ -11,5 +11,6 @@ export default defineConfig({
     globals: true,
     // A bound on a wait, not a speed target: renders and typed input run slower on a loaded machine.
     testTimeout: 30_000,
+    setupFiles: ["./src/testing/setup.ts"],
   },
 });

@@ -96,10 +96,10 @@ struct Bridge {
 std::shared_ptr<Bridge> new_bridge();
 
 inline constexpr const char* lost_text =
-    "Korvane’yla bağlantı yanıt gelmeden koptu. İşlemin yapılıp yapılmadığını Korvane’da kontrol et.";
+    "Korvane’yle bağlantı yanıt gelmeden koptu. İşlemin yapılıp yapılmadığını Korvane’de kontrol et.";
 inline constexpr const char* unreachable_text =
-    "Korvane’ya bağlanılamadı. Korvane’yı aç ve MCP bölümünde MCP sunucusunu aç.";
-inline constexpr const char* mcp_off_text = "Korvane’da MCP kapalı. Korvane › MCP’den aç.";
+    "Korvane’ye bağlanılamadı. Korvane’yi aç ve MCP bölümünde MCP sunucusunu aç.";
+inline constexpr const char* mcp_off_text = "Korvane’de MCP kapalı. Korvane › MCP’den aç.";
 
 Json error_reply(const Json& id, const std::string& message);
 

@@ -3,6 +3,7 @@
 #include "lib/commands.hpp"
 #include "lib/mcp_view.hpp"
 #include "mcp/state.hpp"
+#include "mcp/text.hpp"
 
 namespace korvane_lib {
 
@@ -66,7 +67,10 @@ awaitable<void> mcp_stop(AppHandle app, Invocation inv) {
 awaitable<void> mcp_status(AppHandle app, Invocation inv) {
     auto* state = state_of(app, inv);
     if (!state) co_return;
-    inv.resolve(co_await mcp::mcp_status(*state));
+    auto status = co_await mcp::mcp_status(*state);
+    // The MCP screen writes paths under the user's own home as "~"; only this process knows which it is.
+    if (auto home = app.home_dir(); home && mcp::text::valid_utf8(home->native())) status["home"] = home->native();
+    inv.resolve(std::move(status));
 }
 
 awaitable<void> mcp_respond(AppHandle app, Invocation inv) {

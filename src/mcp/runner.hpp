@@ -26,7 +26,7 @@ inline constexpr std::string_view NO_ANSWER_CHECK =
     "Korvane zamanında yanıt vermedi. İşlem yine de tamamlanmış olabilir: tekrar denemeden önce {} kontrol et.";
 inline constexpr std::string_view RELOADED_CHECK =
     "Korvane işlem sürerken yeniden yüklendi. İşlem tamamlanmış olabilir: tekrar denemeden önce {} kontrol et.";
-inline constexpr std::string_view DEFAULT_CHECK = "Korvane’da";
+inline constexpr std::string_view DEFAULT_CHECK = "Korvane’de";
 
 // The host's result unchanged, or one of the runner's own tool errors. Dropping the coroutine
 // (cancellation) cancels a dispatched, unanswered call and gives the slot back.

@@ -177,7 +177,7 @@ std::vector<Entry> menu_entries(const std::vector<TrayActivity>& rows, std::int6
 std::string status_text(const std::optional<McpView>& mcp) {
     if (!mcp || !mcp->settings || !mcp->settings->enabled) return "MCP kapalı";
     if (mcp->run_state.port) return "MCP açık, 127.0.0.1:" + std::to_string(*mcp->run_state.port);
-    if (mcp->run_state.failed) return "MCP başlatılamadı, Korvane’yı aç";
+    if (mcp->run_state.failed) return "MCP başlatılamadı, Korvane’yi aç";
     return "MCP başlatılıyor…";
 }
 
@@ -194,7 +194,7 @@ std::vector<Entry> build_menu(const MenuState& state) {
         check("mcp-actions", "Ajanlar onaylayabilir ve silebilir", settings && settings->allow_actions),
         Entry{Entry::Kind::Submenu, "", "Son ajan işlemleri", true, std::move(activities)},
         separator(),
-        item("open", "Korvane’yı aç", true),
+        item("open", "Korvane’yi aç", true),
         item("new-invoice", "Yeni fatura", true),
         separator(),
         check("launch-at-login", "Girişte başlat", state.launch_at_login),

@@ -5,15 +5,15 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { test } from "node:test";
 import { sleep, waitFor, waitForFrame } from "./frame.mjs";
-import { lockKeyring, lookup } from "./keyring.mjs";
+import { lockKeyring, lookup, startSilentSecretService } from "./keyring.mjs";
 import { clickTrayItem } from "./tray.mjs";
 import { processEnded, startSession } from "./webdriver.mjs";
 
 // Texts the store shows; kept here as the user reads them.
 const MIGRATION_FAILED =
-  "GİB şifresi Anahtar Zinciri’ne taşınamadı. Şifre silinmedi, Korvane bir sonraki açılışta yeniden dener.";
+  "GİB şifresi anahtarlığa taşınamadı. Şifre silinmedi, Korvane bir sonraki açılışta yeniden dener.";
 const KEYCHAIN_HINT =
-  "macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yı Finder’dan ya da Dock’tan açıp tekrar dene.";
+  "Sistemin anahtarlığı erişime izin vermedi ya da yanıt vermedi. Anahtarlığın kilidini aç, sonra Korvane’yi uygulama menüsünden açıp tekrar dene.";
 
 const pathname = (session) => session.execute("return location.pathname");
 
@@ -140,5 +140,29 @@ test("with the keyring locked the program starts, keeps the password and says wh
     assert.equal(stored.creds.password, "eski-sifre");
   } finally {
     await session.deleteSession();
+  }
+});
+
+test("with a Secret Service that does not answer the frame is drawn at once and says it waits for the keyring; the data comes with the vault", async () => {
+  let service;
+  // The unlocked keyring of the session starts behind the silent service and takes the name once it goes.
+  const session = await startSession({ keyring: true, onBus: async (env) => (service = await startSilentSecretService(env)) });
+  try {
+    const status = await session.waitForElement("[data-slot=keyring-wait] [role=status] h2", 15000);
+    assert.equal(await session.text(status), "Anahtarlık bekleniyor");
+    const words = await session.text(await session.findElement("[data-slot=keyring-wait] [role=status]"));
+    assert.match(words, /sistemin anahtarlığını bekliyor/u);
+    assert.match(words, /Pencere görünmüyorsa anahtarlığın kilidini sistemin parola yöneticisinden aç/u);
+    // The frame's sections are drawn, not yet usable; no screen has data before the vault is read.
+    const sections = await session.text(await session.findElement("[data-slot=keyring-wait] [data-slot=sidebar]"));
+    assert.match(sections, /Faturalar[\s\S]*Ayarlar/u);
+    assert.equal(await session.execute("return document.querySelector('main [data-slot=screen]')"), null);
+    // The silent service goes: the bus fails the call it held, and the keyring behind it answers the next.
+    service.stop();
+    await waitForFrame(session);
+    assert.equal(await session.execute("return document.querySelector('[data-slot=keyring-wait]')"), null);
+  } finally {
+    await session.deleteSession();
+    service?.stop();
   }
 });

@@ -1,15 +1,18 @@
 // The customer, service, company, rate, portal and import tools in the simulator build, driven by
 // the official MCP SDK client through korvane-mcp, against the portal and central-bank simulators.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { defaultTaxpayers } from "../portal/simulator.mjs";
 import { bulletinXml } from "../portal/tcmb.mjs";
+import { waitForFrame } from "./frame.mjs";
 import { screenshotOnFailure, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
-import { invokeFromPage } from "./webdriver.mjs";
+import { clickTrayItem } from "./tray.mjs";
+import { invokeFromPage, processEnded } from "./webdriver.mjs";
 
 const USER = "33333301";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -35,6 +38,8 @@ for (let back = 1; back <= 7; back++) {
 let sims;
 let session;
 let client;
+// Kept across a restart of the program, for the last test.
+const home = mkdtempSync(join(tmpdir(), "korvane-e2e-mcp-records-"));
 
 const company = {
   id: "c1",
@@ -94,7 +99,7 @@ before(async () => {
   const day = `${pad(monthAgo.getDate())}/${pad(monthAgo.getMonth() + 1)}/${monthAgo.getFullYear()}`;
   sims.portal.addInvoice(USER, signedInvoice(day, "İTHALAT ANONİM ŞİRKETİ", "1234567808", "Yazılım danışmanlığı"));
 
-  session = await startSimulatorSession({ keyring: true });
+  session = await startSimulatorSession({ keyring: true, home });
   await until("the page's settings", async () => (await invokeFromPage(session, "mcp_settings")).body !== null);
   // A company with its portal account, as the settings screen leaves it: details in the page's
   // storage, the password in the vault.
@@ -110,7 +115,7 @@ before(async () => {
 
   const settings = (await invokeFromPage(session, "mcp_settings")).body;
   await invokeFromPage(session, "mcp_set_settings", { settings: { ...settings, enabled: true, allowActions: false } });
-  const dataDir = join(session.home, ".local/share/com.melvot.korvane");
+  const dataDir = join(home, ".local/share/com.melvot.korvane");
   await until("the port in mcp.json", () => {
     const file = join(dataDir, "mcp.json");
     return existsSync(file) && typeof JSON.parse(readFileSync(file, "utf8")).port === "number";
@@ -125,6 +130,7 @@ after(async () => {
   await client?.close();
   await session?.deleteSession();
   await sims?.close();
+  rmSync(home, { recursive: true, force: true });
 });
 screenshotOnFailure(() => session);
 
@@ -203,4 +209,54 @@ test("with actions off every gated tool is refused before anything reaches the p
     assert.equal(body.error.code, "actions-off", name);
   }
   assert.equal(portalRequests(), before);
+});
+
+test("on a full storage a tool refuses what it cannot store, and after a restart every record reported saved is there", async () => {
+  const kept = await call("create_customer", { title: "Kalıcı Ltd. Şti.", taxIDOrTRID: "1234567816" });
+  assert.equal(kept.body.message, "Müşteri kaydedildi.", JSON.stringify(kept.body));
+  const reportedSaved = (await call("list_customers")).body.customers.map((c) => c.name).sort();
+  assert.ok(reportedSaved.includes("Kalıcı Ltd. Şti.") && reportedSaved.length >= 2, JSON.stringify(reportedSaved));
+
+  // Companies with logos of a million characters each, as the settings screen stores them, until
+  // the web view's storage refuses the list; the last one then lives in memory only.
+  const filled = await session.execute(
+    `const logo = "data:image/png;base64," + "A".repeat(1000000);
+     for (let i = 1; i <= 6; i++) {
+       window.__korvaneStore().createEntity();
+       const store = window.__korvaneStore();
+       const failure = store.updateEntity(store.activeEntityId, (e) => ({ ...e, companyInfo: { ...e.companyInfo, logo } }));
+       if (failure) {
+         window.__korvaneStore().setActiveEntityId("c1");
+         return { companies: i, error: failure.error.name };
+       }
+     }
+     return null;`,
+  );
+  assert.equal(filled?.error, "QuotaExceededError", JSON.stringify(filled));
+  await until("the lasting error that names the logos", () =>
+    session.execute(`return document.body.innerText.includes("Yerin çoğunu şu şirketlerin logoları tutuyor: Şirket 2")`),
+  );
+
+  const refused = await call("create_customer", { title: "Sığmayan SARL", taxIDOrTRID: "2222222222", country: "Fransa" });
+  assert.equal(refused.isError, true, JSON.stringify(refused.body));
+  assert.equal(refused.body.error.code, "not-saved");
+  assert.match(refused.body.error.message, /^Kaydedilmedi: Korvane’ye ayrılan yer doldu\. Yerin çoğunu şu şirketlerin logoları tutuyor: /);
+  assert.deepEqual((await call("list_customers", { query: "sığmayan" })).body.customers, []);
+
+  // Quit from the menu-bar menu, and start again on the same home.
+  await client.close();
+  client = undefined;
+  const pid = session.browserPid();
+  clickTrayItem(session, "Çık");
+  assert.ok(await processEnded(pid, 15000), "Korvane still runs after Çık");
+  await session.deleteSession();
+  session = await startSimulatorSession({ keyring: true, home });
+  await waitForFrame(session);
+  const after = await session.execute(
+    `const store = window.__korvaneStore();
+     const company = store.entities.find((e) => e.id === "c1");
+     return { names: company.savedRecipients.map((c) => c.title).sort(), logos: store.entities.filter((e) => e.companyInfo.logo).length };`,
+  );
+  assert.deepEqual(after.names, reportedSaved);
+  assert.equal(after.logos, filled.companies - 1, "every logo that was stored");
 });

@@ -78,7 +78,7 @@ test("Ekle for an agent client writes its configuration and its backup, and show
     }
   });
   const toast = await session.execute(`return document.querySelector("[data-sonner-toast]").textContent`);
-  assert.match(toast, /Cursor yeniden açılınca Korvane’yı görür\./u);
+  assert.match(toast, /Cursor yeniden açılınca Korvane’yi görür\./u);
 
   const written = readFileSync(join(home, ".cursor/mcp.json"), "utf8");
   assert.match(written, /the user's own server stays/u);
@@ -87,6 +87,12 @@ test("Ekle for an agent client writes its configuration and its backup, and show
   assert.equal(status.bridgeFound, true);
   assert.ok(written.includes(`"command": ${JSON.stringify(status.bridgePath)}`), written);
   assert.equal(readFileSync(join(home, ".cursor/mcp.json.korvane.bak"), "utf8"), CURSOR_OLD);
+  // The session's home is no /home/… one: the row still writes it as "~".
+  const shown = await session.execute(
+    `return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue?.textContent ?? null`,
+    [`//div[@data-slot='settings-row'][.//span[normalize-space()='Cursor']]//code`],
+  );
+  assert.equal(shown, "~/.cursor/mcp.json");
 
   await until("the row to read Ekli", async () => {
     try {

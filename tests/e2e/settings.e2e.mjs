@@ -150,10 +150,33 @@ test("a company's portal account, its connection test and the import survive a r
   await clickButton(session, "Bağlantıyı test et");
   await waitForText(session, "GİB girişi çalışıyor.");
 
-  // A large logo is drawn down to 800 pixels on its longer side in the web view itself.
   const logoFile = join(home, "logo.png");
   writeFileSync(logoFile, png(2000, 1000));
   const fileInput = await session.findElement("input[type=file]");
+
+  // With the web view's storage filled up to the last character by another key (the caches the
+  // program gives up for room are gone first), the logo does not fit: it is refused when chosen.
+  const entitiesBefore = await session.execute(`return localStorage.getItem("fatura-entities")`);
+  await session.execute(
+    `for (const key of Object.keys(localStorage)) if (key.startsWith("korvane-invoice-weeks:") || key === "korvane-mcp-activity") localStorage.removeItem(key);
+     let low = 0, high = 1 << 24;
+     while (high - low > 1) {
+       const mid = Math.floor((low + high) / 2);
+       try { localStorage.setItem("e2e-filler", "x".repeat(mid)); low = mid; } catch { high = mid; }
+     }
+     localStorage.setItem("e2e-filler", "x".repeat(low));`,
+  );
+  await session.command("POST", `/element/${fileInput}/value`, { text: logoFile });
+  await waitForText(
+    session,
+    "Logo kaydedilemedi: Korvane’ye ayrılan yer bu logoya yetmiyor. Daha küçük ya da daha sade bir logo seç ya da başka bir şirketin logosunu kaldır.",
+  );
+  assert.equal(await session.execute(`return document.querySelector('img[alt="Firma logosu"]')`), null);
+  assert.equal(await session.execute(`return localStorage.getItem("fatura-entities")`), entitiesBefore);
+  assert.doesNotMatch(await bodyText(session), /Şirket bilgileri bu bilgisayara kaydedilemedi/);
+  await session.execute(`localStorage.removeItem("e2e-filler")`);
+
+  // A large logo is drawn down to 800 pixels on its longer side in the web view itself.
   await session.command("POST", `/element/${fileInput}/value`, { text: logoFile });
   const size = await waitFor(
     () => session.execute("const img = document.querySelector('img[alt=\"Firma logosu\"]'); return img && img.naturalWidth ? [img.naturalWidth, img.naturalHeight, img.src.slice(0, 22)] : null"),

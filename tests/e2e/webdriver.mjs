@@ -371,7 +371,8 @@ export function programEnv(home) {
 // Starts a driver and a session on Korvane started with "--automation".
 // options: binary, args (extra arguments), env (added to the program's environment),
 // scriptTimeoutMs, home (an existing home directory to use and keep), keyring (true: an unlocked
-// gnome-keyring on the session's bus).
+// gnome-keyring on the session's bus), onBus (async (env) => …: run once the session's bus is up,
+// before the keyring and the program start, e.g. to put a service of the test's own on it).
 export async function startSession(options = {}) {
   if (!process.env.DISPLAY) throw new Error("no DISPLAY: run under scripts/test or xvfb-run");
   const home = options.home ?? mkdtempSync(join(tmpdir(), "korvane-e2e-"));
@@ -391,6 +392,7 @@ export async function startSession(options = {}) {
     if (runtimeDir) rmSync(runtimeDir, { recursive: true, force: true });
   };
   try {
+    await options.onBus?.(env);
     if (options.keyring) startKeyring(env);
   } catch (error) {
     await cleanUp();

@@ -15,7 +15,7 @@ inline framework::Json tool_list() {
        "annotations":{"readOnlyHint":true},"x-korvane":{"patterns":{}}},
       {"name":"slow","title":"Slow","description":"Answers after ms milliseconds.",
        "inputSchema":{"type":"object","properties":{"ms":{"type":"integer","minimum":0,"maximum":60000}}},
-       "annotations":{"readOnlyHint":false},"x-korvane":{"check":"Korvane’daki Faturalar’da"}}])");
+       "annotations":{"readOnlyHint":false},"x-korvane":{"check":"Korvane’deki Faturalar’da"}}])");
     const char* verbs[] = {"list", "get", "create", "update", "delete"};
     const char* things[] = {"invoices", "customers", "services", "companies", "drafts"};
     for (int i = 0; tools.size() < 27; ++i) {
@@ -37,7 +37,7 @@ inline framework::Json tool_list() {
           "limit":{"type":["integer","null"],"minimum":1,"maximum":500}}})");
         tool["annotations"] = Json::object({{"readOnlyHint", read_only}});
         Json extension = Json::object();
-        if (!read_only) extension["check"] = "list_" + std::string(things[(i / 5) % 5]) + " ile ya da Korvane’da";
+        if (!read_only) extension["check"] = "list_" + std::string(things[(i / 5) % 5]) + " ile ya da Korvane’de";
         extension["patterns"] = Json::object({{"^\\d{2}/\\d{2}/\\d{4}$", "Tarih GG/AA/YYYY biçiminde olmalı."},
                                              {"^(?:\\d{10}|\\d{11})$", "VKN 10, TCKN 11 haneli olmalı."}});
         tool["x-korvane"] = extension;

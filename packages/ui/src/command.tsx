@@ -126,7 +126,9 @@ export function CommandInput({ className, style, ...props }: Omit<ComponentProps
 }
 
 export function CommandList({ className, style, ...props }: Omit<ComponentProps<typeof CommandPrimitive.List>, "className" | "style"> & Styled) {
-  return <CommandPrimitive.List data-slot="command-list" {...props} {...sx(styles.list, classNameStyle(className), style)} />;
+  return (
+    <CommandPrimitive.List label="Öneriler" data-slot="command-list" {...props} {...sx(styles.list, classNameStyle(className), style)} />
+  );
 }
 
 export function CommandEmpty({ className, style, ...props }: Omit<ComponentProps<typeof CommandPrimitive.Empty>, "className" | "style"> & Styled) {

@@ -222,8 +222,8 @@ AgentResult remove_server(const Agent& agent, const Env& env) {
 framework::Result<std::string> check_bridge(const fs::path& bridge) {
     struct stat st;
     if (::stat(bridge.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return framework::fail("Korvane’nın MCP köprüsü bulunamadı. Korvane’yı yeniden kur.");
-    if (!valid_utf8(bridge.native())) return framework::fail("Korvane’nın yolu okunamadı.");
+        return framework::fail("Korvane’nin MCP köprüsü bulunamadı. Korvane’yi yeniden kur.");
+    if (!valid_utf8(bridge.native())) return framework::fail("Korvane’nin yolu okunamadı.");
     return bridge.native();
 }
 

@@ -144,10 +144,14 @@ describe("sidebar", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     full = true;
     act(() => getStore().createEntity());
-    expect(await screen.findByText(STORAGE_WRITE_FAILED_TEXT)).toBeTruthy();
+    // A full storage stays full until room is freed: the text says so and names what takes the room.
+    const lasting = await screen.findByText(/Korvane’ye ayrılan yer doldu/);
+    expect(lasting.textContent).toMatch(/Yerin çoğunu şu şirketlerin kayıtları tutuyor: (Ana şirket, Şirket 2|Şirket 2, Ana şirket)\./);
+    expect(lasting.textContent).toContain("Korvane’den çıkınca kaybolur");
+    expect(lasting.textContent).not.toContain(STORAGE_WRITE_FAILED_TEXT);
     full = false;
     act(() => getStore().renameEntity(getStore().activeEntityId, "Yeni ad"));
-    await waitFor(() => expect(screen.queryByText(STORAGE_WRITE_FAILED_TEXT)).toBeNull());
+    await waitFor(() => expect(screen.queryByText(/Korvane’ye ayrılan yer doldu/)).toBeNull());
   });
 });
 

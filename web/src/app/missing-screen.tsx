@@ -5,7 +5,7 @@ import { EmptyState, Screen } from "@korvane/ui";
 export function MissingScreen({ title }: { title: string }) {
   return (
     <Screen title={title}>
-      <EmptyState title="Bu ekran henüz hazır değil">Korvane’nın bu sürümünde “{title}” ekranı bulunmuyor.</EmptyState>
+      <EmptyState title="Bu ekran henüz hazır değil">Korvane’nin bu sürümünde “{title}” ekranı bulunmuyor.</EmptyState>
     </Screen>
   );
 }

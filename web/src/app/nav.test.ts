@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { isNavigableRoute, isPathActive } from "./nav";
-import { isShortcutEvent, shortcutHint } from "./platform";
+import { isShortcutEvent, shortcutAria, shortcutHint } from "./platform";
 
 describe("navigation rules", () => {
   it.each([
@@ -24,9 +24,17 @@ describe("navigation rules", () => {
     expect(isPathActive(pathname, path)).toBe(expected);
   });
 
-  it("names the modifier that works on the platform", () => {
-    expect(shortcutHint("K", false)).toBe("Ctrl+K");
-    expect(shortcutHint("K", true)).toBe("⌘K");
+  // One form for every hint of a platform: sidebar, palette, tooltips and the editor's footer.
+  it.each([
+    ["K", false, "Ctrl+K", "Control+K"],
+    ["R", false, "Ctrl+R", "Control+R"],
+    [["⇧", "↵"], false, "Ctrl+⇧+↵", "Control+Shift+Enter"],
+    [["⇧", "⌫"], false, "Ctrl+⇧+⌫", "Control+Shift+Backspace"],
+    ["K", true, "⌘K", "Meta+K"],
+    [["⇧", "↵"], true, "⌘⇧↵", "Meta+Shift+Enter"],
+  ])("%j with mac=%s reads %s, for assistive technology %s", (keys, mac, hint, aria) => {
+    expect(shortcutHint(keys, mac)).toBe(hint);
+    expect(shortcutAria(keys, mac)).toBe(aria);
   });
 
   it.each([

@@ -4,6 +4,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { RouterProvider } from "@tanstack/react-router";
 import { useEffect } from "react";
 import { StoreProvider, errorChainText } from "../store";
+import { KeyringWaitFrame } from "./keyring-wait";
 import { appRouter } from "./router";
 import { createAppQueryClient } from "./query-client";
 import { McpBridge } from "./slots";
@@ -36,7 +37,7 @@ export function AppRoot({ startupProblems = [] }: { startupProblems?: readonly S
   useUpdateCheck();
   return (
     <QueryClientProvider client={queryClient}>
-      <StoreProvider>
+      <StoreProvider waiting={<KeyringWaitFrame />}>
         <McpBridge />
         <RouterProvider router={appRouter} />
       </StoreProvider>

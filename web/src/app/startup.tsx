@@ -83,7 +83,7 @@ export class StartupErrorBoundary extends Component<{ children?: ReactNode }, Bo
     const text = this.state.error instanceof Error ? this.state.error.message : String(this.state.error);
     return (
       <EmptyState title="Korvane açılamadı" detail={text}>
-        Pencereyi kapatıp Korvane’yı yeniden başlat.
+        Pencereyi kapatıp Korvane’yi yeniden başlat.
       </EmptyState>
     );
   }

@@ -32,8 +32,9 @@ function fakeStore(entity: Entity) {
   return {
     state,
     newId: () => `n${++ids}`,
-    updateEntity(id: string, updater: (e: Entity) => Entity) {
+    saveEntity(id: string, updater: (e: Entity) => Entity) {
       if (id === state.entity.id) state.entity = updater(state.entity);
+      return null;
     },
   };
 }

@@ -14,6 +14,7 @@ import {
   Progress,
   formatNumber,
   sx,
+  toast,
 } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useContext, useId, useMemo, useState, type ReactNode } from "react";
@@ -24,7 +25,7 @@ import { describeGibError } from "../portal/catalog";
 import { portalClient } from "../portal/portal-client";
 import { GibRunner } from "../portal/runner";
 import type { Entity } from "../records";
-import { getInvoiceDueDate, getStore, useStore, type StoreApi } from "../store";
+import { getInvoiceDueDate, getStore, notStoredText, useStore, type StoreApi } from "../store";
 import { CandidateList, type CandidateRow } from "./candidate-list";
 import { importAccountApi } from "./portal-calls";
 import { importRuns, type ImportRun } from "./registry";
@@ -56,14 +57,17 @@ export const otherCompanyNote = (run: ImportRun, store: Pick<StoreApi, "activeEn
   return company ? ` Bu tarama ${company.name} için.` : "";
 };
 
-/** Adds the chosen candidates to the company's newest records; the counts are what was really added. */
+/**
+ * Adds the chosen candidates to the company's newest records; the counts are what was really added.
+ * When the records cannot be stored nothing is added, and `notStored` says why.
+ */
 export function addChosenRecords(
-  store: Pick<StoreApi, "updateEntity" | "newId">,
+  store: Pick<StoreApi, "saveEntity" | "newId">,
   companyId: string,
   chosen: ImportCandidates,
-): { customers: number; services: number } {
+): { customers: number; services: number; notStored?: string } {
   const added = { customers: 0, services: 0 };
-  store.updateEntity(companyId, (entity) => {
+  const failure = store.saveEntity(companyId, (entity) => {
     // A service saved since the dialog listed the candidates (an invoice issued meanwhile) is not
     // added a second time.
     const services = chosen.services.filter((c) => !entity.savedItems.some((s) => sameNameTurkish(s.name, c.service.name)));
@@ -75,7 +79,7 @@ export function addChosenRecords(
     added.services = next.services.length - entity.savedItems.length;
     return { ...entity, savedRecipients: next.customers, savedItems: next.services };
   });
-  return added;
+  return failure ? { customers: 0, services: 0, notStored: notStoredText(failure.error, failure.entities) } : added;
 }
 
 function customerRows(candidates: ImportCandidates): CandidateRow[] {
@@ -299,7 +303,12 @@ function ImportDialogBody({ onClose, onboarding }: { onClose: () => void; onboar
         disabled={count === 0}
         focusableWhenDisabled
         onClick={() => {
-          setResult(addChosenRecords(store, run.companyId, picked));
+          const added = addChosenRecords(store, run.companyId, picked);
+          if (added.notStored !== undefined) {
+            toast.error(added.notStored);
+            return;
+          }
+          setResult(added);
           importRuns.cancel(run.id);
         }}
       >

@@ -106,6 +106,20 @@ describe("merge", () => {
     });
     expect(merged.services).toEqual([expect.objectContaining({ id: "n2", name: "Eğitim", currency: "TRY" })]);
 
+    const acme = (date: string, country: string, fullAddress: string) =>
+      invoice(date, { taxIDOrTRID: "2222222222", title: "Acme GmbH", country, fullAddress });
+    const abroad = [acme("01/06/2024", "Almanya", "Berlin"), acme("02/06/2024", "Fransa", "Paris")];
+    const both = applyImportSelection({ customers: [], services: [] }, collectImportCandidates(abroad, [], []), { newId: () => `a${++id}` });
+    expect(both.customers.map((c) => [c.country, c.fullAddress])).toEqual([
+      ["Fransa", "Paris"],
+      ["Almanya", "Berlin"],
+    ]);
+    const withSaved = collectImportCandidates(abroad, [both.customers[1]!], []).customers;
+    expect(withSaved.map((c) => [c.key, c.existing])).toEqual([
+      ["2222222222:ACME GMBH:Fransa", false],
+      ["2222222222:ACME GMBH:Almanya", true],
+    ]);
+
     const onlyExisting = { customers: candidates.customers.filter((c) => c.existing), services: [] };
     expect(applyImportSelection({ customers: saved, services: [] }, onlyExisting, { newId: () => "x" })).toEqual({
       customers: saved,

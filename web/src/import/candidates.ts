@@ -89,7 +89,7 @@ export function collectImportCandidates(
       ? groupedKey(nameGroups, `${taxID}\u0000${country}`, name, () => `${taxID}:${upperName(name)}:${country}`)
       : taxID;
     const existing = placeholder
-      ? findSavedCustomer(customers, taxID, name) !== undefined
+      ? findSavedCustomer(customers, taxID, name, country) !== undefined
       : findCustomerByTaxId(customers, taxID) !== undefined;
     const before = customerByKey.get(key);
     customerByKey.set(key, {

@@ -135,7 +135,7 @@ describe("downloadEarsivDocument", () => {
     expect(Array.from(bytes as Uint8Array)).toEqual(Array.from(zip));
     const header = (options as { headers: Record<string, string> }).headers["x-file-name"]!;
     const name = new TextDecoder().decode(Uint8Array.from(atob(header), (c) => c.charCodeAt(0)));
-    expect(name).toBe("e-Arsiv-Fatura-2025-03-05-Acme-Örnek-Ltd-Şti-GIB2025000000007.zip");
+    expect(name).toBe("e-Arsiv-Fatura-2025-03-05-Acme-Yazılım-Örnek-Ltd-Şti-GIB2025000000007.zip");
   });
 
   it("renders the prepared HTML natively into the e-Arşiv PDF", async () => {

@@ -35,7 +35,7 @@ describe("the saved-file toast", () => {
   });
 
   it.each([
-    { button: "Finder’da göster", action: reveal, failure: REVEAL_FAILED },
+    { button: "Klasörde göster", action: reveal, failure: REVEAL_FAILED },
     { button: "Aç", action: open, failure: OPEN_FAILED },
   ])("“$button” acts on the saved path and reports a file that is gone", async ({ button, action, failure }) => {
     action.mockResolvedValueOnce(null).mockRejectedValueOnce("No such file");
@@ -50,7 +50,7 @@ describe("the saved-file toast", () => {
   it("offers no buttons for a browser download", async () => {
     await savedToast(null);
     expect(screen.queryByRole("button", { name: "Aç" })).toBeNull();
-    expect(screen.queryByRole("button", { name: "Finder’da göster" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "Klasörde göster" })).toBeNull();
     expect(screen.getByTitle(NAME)).toBeTruthy();
   });
 });

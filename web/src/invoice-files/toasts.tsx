@@ -3,11 +3,13 @@
 import { openPath, revealItemInDir } from "@korvane/framework/app";
 import { Button, toast } from "@korvane/ui";
 
+import { DESKTOP } from "../app/platform.ts";
+
 import type { SavedFile } from "../native/save-file.ts";
 
-export const REVEAL_LABEL = "Finder’da göster";
+export const REVEAL_LABEL = DESKTOP.reveal;
 export const OPEN_LABEL = "Aç";
-export const REVEAL_FAILED = "Dosya Finder’da gösterilemedi. Taşınmış ya da silinmiş olabilir.";
+export const REVEAL_FAILED = "Dosya klasörde gösterilemedi. Taşınmış ya da silinmiş olabilir.";
 export const OPEN_FAILED = "Dosya açılamadı. Taşınmış ya da silinmiş olabilir.";
 
 const TOAST_DURATION = 8000;

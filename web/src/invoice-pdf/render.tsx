@@ -2,7 +2,7 @@
 // quick clicks must still give two whole files.
 import { pdf } from "@react-pdf/renderer";
 
-import { invoicePdfFileName, type PdfModel } from "../invoice/index.ts";
+import { invoicePdfFileName, recipientFileTitle, type PdfModel } from "../invoice/index.ts";
 import { saveFile, type SavedFile } from "../native/save-file.ts";
 import { cleanPdfModel } from "./clean-text.ts";
 import { InvoicePdfDocument } from "./document.tsx";
@@ -32,7 +32,7 @@ export async function downloadInvoicePDF(model: PdfModel, fileName?: string): Pr
       entityName: model.entityName,
       gibNumber: model.gibNumber,
       language: model.language,
-      recipientTitle: model.recipient.title,
+      recipientTitle: recipientFileTitle(model.recipient),
     });
   return saveFile(await renderInvoicePDF(model), name);
 }

@@ -86,9 +86,24 @@ function currencyWord(code: string): string {
   return code === "TRY" ? "TL" : code;
 }
 
+const priceFormats = new Map<string, Intl.NumberFormat | null>();
+
+/**
+ * A unit price shown as text, in the one form of every amount shown as text (the totals' formatMoney):
+ * the currency's sign before the number ("₺15.000,00", "$1.200,50"), with the decimals the price has.
+ */
 export function formatPriceWithCurrency(amount: number, currency?: string | null): string {
-  const price = formatUnitPrice(amount);
-  return currency ? `${price} ${currencyWord(currency)}` : price;
+  if (!currency) return formatUnitPrice(amount);
+  let format = priceFormats.get(currency);
+  if (format === undefined) {
+    try {
+      format = new Intl.NumberFormat("tr-TR", { style: "currency", currency, minimumFractionDigits: 2, maximumFractionDigits: 8 });
+    } catch {
+      format = null;
+    }
+    priceFormats.set(currency, format);
+  }
+  return format ? format.format(amount) : `${formatUnitPrice(amount)} ${currency}`;
 }
 
 function conversionSource(conversion: ConvertedPrice, now: Date): string | undefined {

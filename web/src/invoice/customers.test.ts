@@ -122,6 +122,21 @@ describe("finding and ordering customers", () => {
     expect(findCustomerByTaxId(list, "2222222222")).toBeUndefined();
   });
 
+  it.each([
+    ["the placeholder number in the same country", "2222222222", "Almanya", "de"],
+    ["the placeholder number in another country", "2222222222", "Fransa", "fr"],
+    ["the placeholder number in a country no customer has", "2222222222", "İtalya", undefined],
+    ["the placeholder number without a country to tell them apart", "2222222222", undefined, "de"],
+    ["a real number, where the country does not count", "1234567890", "Fransa", "tr"],
+  ])("tells customers of one name apart by country on %s", (_name, taxId, country, found) => {
+    const acme = [
+      customer({ id: "de", taxIDOrTRID: "2222222222", title: "Acme GmbH", country: "Almanya" }),
+      customer({ id: "fr", taxIDOrTRID: "2222222222", title: "Acme GmbH", country: "Fransa" }),
+      customer({ id: "tr", taxIDOrTRID: "1234567890", title: "Acme GmbH", country: "Türkiye" }),
+    ];
+    expect(findSavedCustomer(acme, taxId, "ACME GMBH", country)?.id).toBe(found);
+  });
+
   it("sorts by the last invoice, never invoiced last, ties in order", () => {
     const a = customer({ id: "a", lastInvoicedAt: "2026-01-01T00:00:00.000Z" });
     const b = customer({ id: "b" });
@@ -140,6 +155,18 @@ describe("upsertSavedCustomer", () => {
     expect(result.customers).toHaveLength(2);
     expect(result.customers[1]).toMatchObject({ title: "Başka Ltd", lastInvoicedAt: "2026-01-15T09:30:00.000Z" });
     expect(result.customers[1]?.id).toMatch(/^new-/);
+  });
+
+  it("adds a customer abroad of the same name in another country and leaves the saved one as it was", () => {
+    const almanya = customer({ id: "de", taxIDOrTRID: "2222222222", title: "Acme GmbH", country: "Almanya", fullAddress: "Berlin" });
+    const fransa = customer({ taxIDOrTRID: "2222222222", title: "Acme GmbH", country: "Fransa", fullAddress: "Paris" });
+    const result = upsertSavedCustomer([almanya], fransa, {}, ids, now);
+    expect(result.added).toBe(true);
+    expect(result.customers[0]).toBe(almanya);
+    expect(result.customers[1]).toMatchObject({ country: "Fransa", fullAddress: "Paris" });
+    const again = upsertSavedCustomer(result.customers, { ...almanya, fullAddress: "München" }, {}, ids, now);
+    expect(again.added).toBe(false);
+    expect(again.customers.map((c) => c.fullAddress)).toEqual(["München", "Paris"]);
   });
 
   it("keeps stored defaults that are absent and overwrites given ones", () => {

@@ -92,11 +92,34 @@ export function sameNameTurkish(a: string, b: string): boolean {
   return left.length === right.length && left.every((unit, i) => unitsMatch(unit, right[i] as NameUnit));
 }
 
-export function findSavedCustomer(customers: readonly Customer[], taxId: string, name: string): Customer | undefined {
+// A customer's country as a portal invoice may carry it: the listed label, or a cut form of it that
+// names no listed country.
+function sameCountry(stored: string, given: string): boolean {
+  const a = countryLabel(stored);
+  const b = countryLabel(given);
+  if (a === b) return true;
+  if (a === "" || b === "") return false;
+  return (findCountry(b) === undefined && a.startsWith(b)) || (findCountry(a) === undefined && b.startsWith(a));
+}
+
+/**
+ * The saved customer with this tax number and name. Customers abroad share the placeholder number, so
+ * for it the country, when given, tells two customers of the same name apart.
+ */
+export function findSavedCustomer(
+  customers: readonly Customer[],
+  taxId: string,
+  name: string,
+  country?: string,
+): Customer | undefined {
   const id = taxId.trim();
   if (id === "") return undefined;
+  const byCountry = country !== undefined && isPlaceholderTaxId(id);
   return customers.find(
-    (customer) => customer.taxIDOrTRID.trim() === id && sameNameTurkish(customerDisplayName(customer), name),
+    (customer) =>
+      customer.taxIDOrTRID.trim() === id &&
+      sameNameTurkish(customerDisplayName(customer), name) &&
+      (!byCountry || sameCountry(customer.country, country)),
   );
 }
 
@@ -134,7 +157,7 @@ export function upsertSavedCustomer(
   }
   record.country = countryLabel(recipient.country);
   record.lastInvoicedAt = now.toISOString();
-  const match = findSavedCustomer(customers, recipient.taxIDOrTRID, customerDisplayName(recipient));
+  const match = findSavedCustomer(customers, recipient.taxIDOrTRID, customerDisplayName(recipient), recipient.country);
   if (!match) return { added: true, customers: [...customers, { id: makeId(), ...record }] };
   const updated: Customer = {
     ...match,

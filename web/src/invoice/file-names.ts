@@ -71,8 +71,15 @@ export interface InvoiceFileNameParts {
   recipientTitle: string;
 }
 
+/** The recipient as a file name names it: a company by its title, a person by name and surname. */
+export function recipientFileTitle(recipient: { title: string; name: string; surname: string }): string {
+  const title = recipient.title.trim();
+  return title !== "" ? title : `${recipient.name.trim()} ${recipient.surname.trim()}`.trim();
+}
+
+// The company by its own title; the name the user gave the company in Korvane only when it has none.
 function nameParts(parts: InvoiceFileNameParts, words: FileNameWords): string[] {
-  const entity = parts.entityName !== "" ? parts.entityName : parts.companyName;
+  const entity = parts.companyName.trim() !== "" ? parts.companyName : parts.entityName;
   return [
     words.prefix,
     fileDate(parts.date, words.undated),

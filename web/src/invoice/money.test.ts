@@ -150,12 +150,12 @@ describe("price conversion", () => {
   });
 
   it.each([
-    ["from a bulletin", context({ currency: "EUR", rate: 48.2, tcmb: bulletin({ USD: 41.5 }, localDay(2026, 0, 5)) }), "USD", "100,00 USD → 86,10 EUR (TCMB 5 Oca)"],
-    ["with a typed rate", context({ currency: "EUR", rate: 48.2, rateManual: true, tcmb: bulletin({ USD: 41.5 }, localDay(2026, 0, 5)) }), "USD", "100,00 USD → 86,10 EUR (TCMB 5 Oca ve girdiğin kur)"],
-    ["TL with a typed rate", context({ currency: "EUR", rate: 50, rateManual: true }), "TRY", "100,00 TL → 2,00 EUR (girdiğin kur)"],
-    ["waiting", context({ currency: "EUR" }), "USD", "100,00 USD. Kur gelince dönüştürülecek."],
-    ["failed", context({ tcmbFailed: true }), "USD", "100,00 USD. TCMB kuru alınamadı, fiyatı TL olarak yaz."],
-    ["unpublished", context({ currency: "EUR", rate: 48, tcmb: bulletin({}) }), "XAU", "100,00 XAU. TCMB bu para birimi için kur yayınlamıyor, fiyatı EUR olarak yaz."],
+    ["from a bulletin", context({ currency: "EUR", rate: 48.2, tcmb: bulletin({ USD: 41.5 }, localDay(2026, 0, 5)) }), "USD", "$100,00 → €86,10 (TCMB 5 Oca)"],
+    ["with a typed rate", context({ currency: "EUR", rate: 48.2, rateManual: true, tcmb: bulletin({ USD: 41.5 }, localDay(2026, 0, 5)) }), "USD", "$100,00 → €86,10 (TCMB 5 Oca ve girdiğin kur)"],
+    ["TL with a typed rate", context({ currency: "EUR", rate: 50, rateManual: true }), "TRY", "₺100,00 → €2,00 (girdiğin kur)"],
+    ["waiting", context({ currency: "EUR" }), "USD", "$100,00. Kur gelince dönüştürülecek."],
+    ["failed", context({ tcmbFailed: true }), "USD", "$100,00. TCMB kuru alınamadı, fiyatı TL olarak yaz."],
+    ["unpublished", context({ currency: "EUR", rate: 48, tcmb: bulletin({}) }), "XAU", "XAU\u00a0100,00. TCMB bu para birimi için kur yayınlamıyor, fiyatı EUR olarak yaz."],
   ])("explains a conversion %s", (_name, ctx, from, note) => {
     const now = localDay(2026, 5, 1);
     expect(conversionNote(100, from, ctx.currency, conversionFor(from, ctx), now)).toBe(note);

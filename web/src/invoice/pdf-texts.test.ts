@@ -1,6 +1,6 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { earsivFileName, fileDate, fileSlug, FILE_NAME_MAX_BYTES, invoicePdfFileName } from "./file-names.ts";
+import { earsivFileName, fileDate, fileSlug, FILE_NAME_MAX_BYTES, invoicePdfFileName, recipientFileTitle } from "./file-names.ts";
 import {
   formatPdfAmount,
   formatPdfDate,
@@ -106,9 +106,19 @@ describe("file names", () => {
   it("names the own PDF and the portal's documents", () => {
     expect(invoicePdfFileName({ ...invoice, language: "tr" })).toBe("Fatura-2026-01-05-Acme-Yazılım-Örnek-Ltd-Şti-GIB2026000000012.pdf");
     expect(invoicePdfFileName({ ...invoice, date: "", gibNumber: undefined, language: "en" })).toBe("Invoice-undated-Acme-Yazılım-Örnek-Ltd-Şti.pdf");
-    expect(invoicePdfFileName({ ...invoice, entityName: "Ana şirket", language: "both" })).toBe("Fatura-2026-01-05-Ana-şirket-Örnek-Ltd-Şti-GIB2026000000012.pdf");
+    // The company's own title, not the name it has in Korvane's company list.
+    expect(invoicePdfFileName({ ...invoice, entityName: "Ana şirket", language: "both" })).toBe("Fatura-2026-01-05-Acme-Yazılım-Örnek-Ltd-Şti-GIB2026000000012.pdf");
+    expect(invoicePdfFileName({ ...invoice, companyName: " ", entityName: "Ana şirket", language: "tr" })).toBe("Fatura-2026-01-05-Ana-şirket-Örnek-Ltd-Şti-GIB2026000000012.pdf");
     expect(earsivFileName(invoice, "zip")).toBe("e-Arsiv-Fatura-2026-01-05-Acme-Yazılım-Örnek-Ltd-Şti-GIB2026000000012.zip");
     expect(invoicePdfFileName({ ...invoice, companyName: "", recipientTitle: "!!!", language: "tr" })).toBe("Fatura-2026-01-05-sirket-alici-GIB2026000000012.pdf");
+  });
+
+  it.each([
+    [{ title: "Örnek Ltd. Şti.", name: "", surname: "" }, "Örnek Ltd. Şti."],
+    [{ title: "", name: "Ayşe", surname: "Yılmaz" }, "Ayşe Yılmaz"],
+    [{ title: "  ", name: " Ayşe ", surname: "" }, "Ayşe"],
+  ])("the recipient %j is named %j", (recipient, title) => {
+    expect(recipientFileTitle(recipient)).toBe(title);
   });
 
   it.each([

@@ -1,7 +1,7 @@
 import type { MaskitoPostprocessor, MaskitoPreprocessor } from "@maskito/core";
 import { describe, expect, it } from "vitest";
 import { PHONE_MASK } from "./masks.ts";
-import { formatPhone, isPhonePrefixOnly, isValidPhone } from "./phone.ts";
+import { formatPhone, isPhonePrefixOnly, isValidPhone, maskedPhoneText } from "./phone.ts";
 
 describe("formatPhone", () => {
   it.each([
@@ -83,5 +83,19 @@ describe("PHONE_MASK", () => {
     // Caret after "+905": after the same four signs in the new text.
     expect(postprocess(state("+905321234567", 4), state(""))).toEqual(state("+90 532 123 45 67", 5));
     expect(postprocess(state("+905321234567", 0), state(""))).toEqual(state("+90 532 123 45 67", 0));
+  });
+});
+
+describe("maskedPhoneText", () => {
+  it.each([
+    ["5551234567", "+90 *** *** 45 67"],
+    ["05551234567", "+90 *** *** 45 67"],
+    ["+90 555 123 45 67", "+90 *** *** 45 67"],
+    ["5XX XXX 12 34", "5XX XXX 12 34"],
+    ["491711234567", "********4567"],
+    ["123", "****"],
+    ["", "****"],
+  ])("%s shows as %s", (text, shown) => {
+    expect(maskedPhoneText(text)).toBe(shown);
   });
 });

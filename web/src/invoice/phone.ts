@@ -66,3 +66,19 @@ export function isValidPhone(text: string): boolean {
   const digitCount = formatted.replace(/\D/gu, "").length;
   return digitCount >= 8 && digitCount <= MAX_DIGITS;
 }
+
+/**
+ * The phone the portal sent an SMS code to, as the signing dialog shows it: grouped as every Turkish
+ * number here ("+90 *** *** 45 67") with all but the last four digits hidden. A text the portal
+ * masked itself ("5XX XXX 12 34") is kept as it came.
+ */
+export function maskedPhoneText(text: string): string {
+  const trimmed = text.trim();
+  if (/[^\d\s+()-]/u.test(trimmed)) return trimmed;
+  const digits = trimmed.replace(/\D/gu, "");
+  const national = digits.replace(/^(?:90|0)(?=\d{10}$)/u, "");
+  if (national.length <= 4) return "****";
+  const hidden = "*".repeat(national.length - 4) + national.slice(-4);
+  if (national.length !== NATIONAL_DIGITS) return hidden;
+  return `+90 ${hidden.slice(0, 3)} ${hidden.slice(3, 6)} ${hidden.slice(6, 8)} ${hidden.slice(8)}`;
+}

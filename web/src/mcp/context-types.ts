@@ -93,8 +93,12 @@ export interface McpToolContext {
   now(): Date;
   onAction(event: ToolActionEvent): void;
   onDraftCreated(result: { date: string; uuid: string }, form: InvoiceForm): Promise<void>;
-  setCompanyInfo(update: Update<CompanyInfo>): void;
-  setCustomers(update: Update<Customer[]>): void;
-  setServices(update: Update<Service[]>): void;
+  /**
+   * The three setters store the change at once: null when it was stored, else the text that says why
+   * it was not, and then nothing was changed.
+   */
+  setCompanyInfo(update: Update<CompanyInfo>): string | null;
+  setCustomers(update: Update<Customer[]>): string | null;
+  setServices(update: Update<Service[]>): string | null;
   state: ToolState;
 }

@@ -18,7 +18,8 @@ function setup() {
     activeEntityId: "c1",
     hasCredentialsFor: (id) => id !== "c3",
     getCredentials: async (id) => ({ username: `user-${id}`, password: "p" }),
-    updateEntity: (id, updater) => void (live = live.map((e) => (e.id === id ? updater(e) : e))),
+    updateEntity: (id, updater) => ((live = live.map((e) => (e.id === id ? updater(e) : e))), null),
+    saveEntity: (id, updater) => ((live = live.map((e) => (e.id === id ? updater(e) : e))), null),
     newId: () => "new",
     setInvoiceDateRange: vi.fn(),
   };

@@ -12,7 +12,7 @@ import type { PortalInvoiceRow } from "../portal/commands";
 import type { AccountRef, SessionManager } from "../portal/session-manager";
 import type { TcmbRates } from "../rates/tcmb";
 import type { CompanyInfo, Customer, Entity, InvoiceForm, Service } from "../records";
-import type { StoreApi } from "../store";
+import { keptInMemoryClause, notStoredText, type StoreApi, type StoreWriteFailure } from "../store";
 import type { PostCreateInput, PostCreateServices } from "../screens/editor/post-create";
 import type { McpToolContext, ToolActionEvent, ToolClient, ImportRunRegistry, ToolDownloadRequest } from "./context-types";
 import { signingToastId, type ToolState } from "./state";
@@ -27,6 +27,7 @@ export type McpStoreAccess = Pick<
   | "hasCredentialsFor"
   | "getCredentials"
   | "updateEntity"
+  | "saveEntity"
   | "newId"
   | "setInvoiceDateRange"
 >;
@@ -171,6 +172,9 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
     const live = deps.liveStore();
     const recipient = form.recipient;
     const current = () => deps.liveStore().entities.find((candidate) => candidate.id === entity.id) ?? entity;
+    // The draft exists on the portal whatever happens here, so records that could not be stored stay
+    // in memory, as for the editor, and the agent is told that they go when the program quits.
+    let notStored: StoreWriteFailure | null = null;
     deps.runPostCreateSteps(
       {
         userCode: entity.creds.username,
@@ -180,7 +184,9 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
         pdfLanguage: recipient.pdfLanguage ?? customerPdfLanguage(recipient),
         newId: () => live.newId(),
         readRecords: () => ({ savedItems: current().savedItems, savedRecipients: current().savedRecipients }),
-        writeRecords: (records) => deps.liveStore().updateEntity(entity.id, (company) => ({ ...company, ...records })),
+        writeRecords: (records) => {
+          notStored = deps.liveStore().updateEntity(entity.id, (company) => ({ ...company, ...records }));
+        },
       },
       {
         invalidateQueries: (queryKey) => deps.queryClient.invalidateQueries({ queryKey }),
@@ -192,11 +198,18 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
       description: `${name}: ${customerDisplayName(recipient)}. SMS ile onaylamak için aç.`,
       ...(result.uuid !== "" ? { action: { label: "Aç", onClick: openInvoice(result.uuid) } } : {}),
     });
+    const failure = notStored as StoreWriteFailure | null;
+    if (failure) throw new Error(keptInMemoryClause(failure.error));
   }
 
-  const update = <K extends "companyInfo" | "savedRecipients" | "savedItems">(key: K) =>
-    (updater: (current: Entity[K]) => Entity[K]) =>
-      deps.liveStore().updateEntity(entity.id, (current) => ({ ...current, [key]: updater(current[key]) }));
+  const update =
+    <K extends "companyInfo" | "savedRecipients" | "savedItems">(key: K) =>
+    (updater: (current: Entity[K]) => Entity[K]): string | null => {
+      const failure = deps
+        .liveStore()
+        .saveEntity(entity.id, (current) => ({ ...current, [key]: updater(current[key]) }));
+      return failure && notStoredText(failure.error, failure.entities);
+    };
 
   const context: McpToolContext = {
     actionsAllowed,
@@ -241,8 +254,8 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
     onAction,
     onDraftCreated,
     setCompanyInfo: update("companyInfo") as McpToolContext["setCompanyInfo"],
-    setCustomers: update("savedRecipients") as (updater: (current: Customer[]) => Customer[]) => void,
-    setServices: update("savedItems") as (updater: (current: Service[]) => Service[]) => void,
+    setCustomers: update("savedRecipients") as McpToolContext["setCustomers"],
+    setServices: update("savedItems") as McpToolContext["setServices"],
     state,
   };
   return context;

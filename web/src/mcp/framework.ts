@@ -71,15 +71,15 @@ export function toolError(message: string, extra: Record<string, unknown> = {}):
 
 export const FRAMEWORK_TEXTS = {
   actionsOff:
-    "Bu işlem kapalı. Korvane’da MCP sayfasındaki “Ajanlar onaylayabilir ve silebilir” anahtarını aç, sonra tekrar dene.",
+    "Bu işlem kapalı. Korvane’de MCP sayfasındaki “Ajanlar onaylayabilir ve silebilir” anahtarını aç, sonra tekrar dene.",
   invalidInput: "Girdi aracın şemasına uymuyor.",
-  unknownCompany: "Bu şirket Korvane’da yok. Şirketleri list_companies ile listele.",
+  unknownCompany: "Bu şirket Korvane’de yok. Şirketleri list_companies ile listele.",
   ambiguousCompany: "Bu VKN / TCKN’yle birden fazla şirket var. Şirketi list_companies’teki id’siyle ver.",
-  auth: "Bu şirketin GİB hesabı Korvane’da bağlı değil. Korvane’da şirketi seçip Ayarlar › GİB hesabı’ndan kullanıcı kodunu ve şifreni gir.",
+  auth: "Bu şirketin GİB hesabı Korvane’de bağlı değil. Korvane’de şirketi seçip Ayarlar › GİB hesabı’ndan kullanıcı kodunu ve şifreni gir.",
   rateLimit: (seconds: number) => `Kısa sürede çok fazla istek geldi. ${seconds} saniye sonra tekrar dene.`,
-  busy: "Korvane’da başka bir GİB işlemi sürüyor (SMS onayı gibi) ya da GİB yavaş. Biraz sonra tekrar dene.",
+  busy: "Korvane’de başka bir GİB işlemi sürüyor (SMS onayı gibi) ya da GİB yavaş. Biraz sonra tekrar dene.",
   sessionLocked:
-    "GİB’de açık bir oturum var. close_gib_session ile kapat, sonra isteği tekrar gönder. close_gib_session için Korvane’da MCP sayfasındaki “Ajanlar onaylayabilir ve silebilir” anahtarı açık olmalı.",
+    "GİB’de açık bir oturum var. close_gib_session ile kapat, sonra isteği tekrar gönder. close_gib_session için Korvane’de MCP sayfasındaki “Ajanlar onaylayabilir ve silebilir” anahtarı açık olmalı.",
   unknownTool: (name: string) => `Bilinmeyen araç: ${name}`,
 } as const;
 

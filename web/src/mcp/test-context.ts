@@ -55,9 +55,9 @@ export function testContext(
     now: () => new Date(2026, 0, 15, 12),
     onAction: () => {},
     onDraftCreated: async () => {},
-    setCompanyInfo: () => {},
-    setCustomers: () => {},
-    setServices: () => {},
+    setCompanyInfo: () => null,
+    setCustomers: () => null,
+    setServices: () => null,
     state,
     ...options.overrides,
   });

@@ -63,7 +63,7 @@ export const TOOL_TITLES = {
   },
   list_companies: {
     title: "Şirketleri listele",
-    description: "Korvane’daki şirketler ve seçili olan. Araçlar seçili şirketle çalışır.",
+    description: "Korvane’deki şirketler ve seçili olan. Araçlar seçili şirketle çalışır.",
   },
   get_company_details: {
     title: "Firma bilgilerini getir",

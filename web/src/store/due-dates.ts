@@ -1,10 +1,9 @@
 // Due dates of issued invoices by ETTN. The portal does not keep them, so they live here; a failure
 // of the storage only costs the due date shown later.
-import { DUE_DATES_KEY, browserStorage, isRecord, readJson, writeJson } from "./storage.ts";
+import { DUE_DATES_KEY, browserStorage, isRecord, readJsonOfShape, writeJson } from "./storage.ts";
 
 function stored(storage: Storage): Record<string, unknown> {
-  const value = readJson(storage, DUE_DATES_KEY);
-  return isRecord(value) ? value : {};
+  return readJsonOfShape(storage, DUE_DATES_KEY, isRecord) ?? {};
 }
 
 /** A non-empty DD/MM/YYYY date sets the entry; an empty one removes it. */

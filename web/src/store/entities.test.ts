@@ -1,9 +1,11 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
-import { BLANK_COMPANY_INFO } from "../records";
+import { applyCustomerToForm, customerDisplayName, sortByLastInvoiced } from "../invoice/customers";
+import { customerView } from "../mcp/tools/customer-view";
+import { BLANK_COMPANY_INFO, createBlankInvoiceForm, type Customer } from "../records";
 import { loadEntities, normalizeGibCredentials } from "./entities";
 import { legacyEntityIds } from "./migrations";
-import { backupKey } from "./storage";
+import { backupKey, writeJson } from "./storage";
 import { storageWith } from "./test-helpers";
 
 const ids = () => {
@@ -43,7 +45,7 @@ describe("loadEntities", () => {
       "savedItems",
     ]);
     expect(first).toMatchObject({ id: "a", name: "Kendi", creds: { username: "4840", password: "pw" }, importOffered: true });
-    expect(first!.companyInfo).toEqual({ name: "Ltd" });
+    expect(first!.companyInfo).toEqual({ ...BLANK_INFO, name: "Ltd" });
     expect(second).toEqual({
       id: "id-1",
       name: "Şirket 2",
@@ -91,8 +93,8 @@ describe("loadEntities", () => {
         name: "Ana şirket",
         creds: { username: "111", password: "old" },
         companyInfo: { ...BLANK_INFO, name: "Eski" },
-        savedRecipients: [{ id: "r1", country: "Türkiye" }],
-        savedItems: [{ id: "i1", name: "Hizmet" }],
+        savedRecipients: [expect.objectContaining({ id: "r1", country: "Türkiye", title: "" })],
+        savedItems: [expect.objectContaining({ id: "i1", name: "Hizmet", unitType: "C62" })],
       },
     ]);
   });
@@ -110,6 +112,142 @@ describe("loadEntities", () => {
     expect(storage.getItem(backupKey("fatura-entities", text))).toBe(text);
     loadEntities(storage, ids());
     expect(storage.length).toBe(2);
+  });
+});
+
+describe("stored records of an older shape", () => {
+  const customer = {
+    id: "c1",
+    taxIDOrTRID: "2222222222",
+    taxOffice: "Yurt dışı",
+    title: "Acme GmbH",
+    name: "Hans",
+    surname: "Maier",
+    fullAddress: "Hauptstraße 1",
+    country: "Almanya",
+    city: "Berlin",
+    district: "Mitte",
+    currency: "EUR",
+    dueDays: 30,
+    invoiceType: "ISTISNA",
+    istisnaCode: "302",
+    pdfLanguage: "en",
+    VATRate: 0,
+    lastInvoicedAt: "2026-01-15T09:30:00.000Z",
+  };
+  const service = {
+    id: "s1",
+    name: "Danışmanlık",
+    quantity: 2,
+    unitPrice: 1500,
+    VATRate: 10,
+    unitType: "HUR",
+    discountRate: 5,
+    discountAmount: 150,
+    discountReason: "Sadakat",
+    gtip: "1234",
+    currency: "EUR",
+  };
+  const info = {
+    ...Object.fromEntries(Object.keys(BLANK_INFO).map((key) => [key, `${key} değeri`])),
+    logo: "data:image/png;base64,AAAA",
+    pdfStyle: "minimal",
+  };
+  // What each member becomes when it is missing; the id is made anew.
+  const customerBlank: Record<string, unknown> = {
+    ...Object.fromEntries(Object.entries(customer).map(([key, value]) => [key, typeof value === "string" ? "" : undefined])),
+    id: "id-1",
+  };
+  for (const key of ["currency", "invoiceType", "istisnaCode", "pdfLanguage", "lastInvoicedAt"]) customerBlank[key] = undefined;
+  const serviceBlank: Record<string, unknown> = {
+    id: "id-1",
+    name: "",
+    quantity: 1,
+    unitPrice: 0,
+    VATRate: 20,
+    unitType: "C62",
+    discountRate: 0,
+    discountAmount: 0,
+    discountReason: "",
+    gtip: "",
+    currency: undefined,
+  };
+  const infoBlank: Record<string, unknown> = { ...BLANK_INFO, logo: undefined, pdfStyle: undefined };
+
+  function without(record: Record<string, unknown>, key: string): Record<string, unknown> {
+    const { [key]: _, ...rest } = record;
+    return rest;
+  }
+  function expected(full: Record<string, unknown>, blank: Record<string, unknown>, key: string) {
+    const result: Record<string, unknown> = { ...full, [key]: blank[key] };
+    if (result[key] === undefined) delete result[key];
+    return result;
+  }
+  function load(entity: Record<string, unknown>) {
+    return loadEntities(storageWith({ "fatura-entities": [{ id: "e", name: "E", ...entity }] }), ids())[0]!;
+  }
+  function usable(saved: Customer) {
+    applyCustomerToForm(createBlankInvoiceForm(ids()), saved, new Date(2026, 0, 15));
+    customerView(saved);
+    customerDisplayName(saved);
+    sortByLastInvoiced([saved, saved]);
+  }
+
+  const cases = [
+    ...Object.keys(customer).map((key) => ["customer", key] as const),
+    ...Object.keys(service).map((key) => ["service", key] as const),
+    ...Object.keys(info).map((key) => ["company", key] as const),
+  ];
+
+  it.each(cases)("a stored %s without %s comes back whole, keeping every other value", (kind, key) => {
+    if (kind === "customer") {
+      const [loaded] = load({ savedRecipients: [without(customer, key)] }).savedRecipients;
+      expect(loaded).toEqual(expected(customer, customerBlank, key));
+      usable(loaded!);
+    } else if (kind === "service") {
+      // A customer in euros fills a missing service currency, as for services of before currencies.
+      const [loaded] = load({ savedItems: [without(service, key)] }).savedItems;
+      expect(loaded).toEqual(expected(service, serviceBlank, key));
+    } else {
+      expect(load({ companyInfo: without(info, key) }).companyInfo).toEqual(expected(info, infoBlank, key));
+    }
+  });
+
+  it("values of another type take the default, and members of a newer version stay", () => {
+    const entity = load({
+      companyInfo: { name: 5, logo: 7, pdfStyle: "fancy", later: { kept: true } },
+      savedRecipients: [{ id: 9, title: null, taxIDOrTRID: 1234567890, dueDays: -1, pdfLanguage: "de", later: 1 }],
+      savedItems: [{ name: ["x"], quantity: "3", unitPrice: Number.NaN, VATRate: "yirmi", currency: "" }],
+    });
+    expect(entity.companyInfo).toEqual({ ...BLANK_INFO, name: "5", later: { kept: true } });
+    expect(entity.savedRecipients[0]).toEqual({ ...customerBlank, id: "9", taxIDOrTRID: "1234567890", later: 1 });
+    expect(entity.savedItems[0]).toEqual({ ...serviceBlank, quantity: 3 });
+    usable(entity.savedRecipients[0]!);
+  });
+});
+
+describe("a stored company list of the wrong shape", () => {
+  it.each([
+    ["an object", '{"id":"a","name":"Bir"}'],
+    ["a number", "42"],
+    ["a text", '"Ana şirket"'],
+    ["a list with a customer list that is an object", '[{"id":"a","savedRecipients":{"c":{"id":"c"}}}]'],
+  ])("%s is kept under a backup key before the normalised list is written", (_name, text) => {
+    const storage = storageWith({ "fatura-entities": text });
+    loadEntities(storage, ids());
+    expect(storage.getItem(backupKey("fatura-entities", text))).toBe(text);
+  });
+
+  it("is not written over while its backup does not fit", () => {
+    const text = JSON.stringify({ id: "a", name: "z".repeat(40) });
+    const storage = storageWith({ "fatura-entities": text }, 120);
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const entities = loadEntities(storage, ids());
+    expect(() => writeJson(storage, "fatura-entities", entities)).toThrow("could not be backed up");
+    expect(storage.getItem("fatura-entities")).toBe(text);
+    storage.limit = 1000;
+    writeJson(storage, "fatura-entities", entities);
+    expect(storage.getItem(backupKey("fatura-entities", text))).toBe(text);
   });
 });
 

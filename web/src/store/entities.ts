@@ -7,13 +7,10 @@ import {
   entityDefaultName,
   newEntity,
   newId,
-  type CompanyInfo,
-  type Customer,
   type Entity,
   type GibCredentials,
   type GibIdentity,
   type IdSource,
-  type Service,
 } from "../records/index.ts";
 import {
   ENTITIES_KEY,
@@ -23,9 +20,10 @@ import {
   LEGACY_RECIPIENTS_KEY,
   browserStorage,
   isRecord,
-  keepBackup,
+  keepAside,
   readJson,
 } from "./storage.ts";
+import { normalizeStoredCompanyInfo, normalizeStoredCustomer, normalizeStoredService } from "./normalize.ts";
 
 /** `username` defaults to empty; `password` is kept only when the stored creds have one. */
 export function normalizeGibCredentials(value: unknown): GibCredentials {
@@ -35,20 +33,39 @@ export function normalizeGibCredentials(value: unknown): GibCredentials {
   return creds;
 }
 
-function records(value: unknown): Record<string, unknown>[] {
-  return Array.isArray(value) ? value.filter(isRecord) : [];
+// Set while a load passes over stored values that it cannot read as records, so that the text that
+// held them is kept before the normalised list is written over it.
+interface LoadNotes {
+  dropped: boolean;
+}
+
+function records(value: unknown, notes: LoadNotes): Record<string, unknown>[] {
+  if (value === undefined || value === null) return [];
+  if (!Array.isArray(value)) {
+    notes.dropped = true;
+    return [];
+  }
+  const kept = value.filter(isRecord);
+  if (kept.length < value.length) notes.dropped = true;
+  return kept;
 }
 
 function companyParts(
   info: unknown,
   recipients: unknown,
   items: unknown,
+  makeId: IdSource,
+  notes: LoadNotes,
 ): Pick<Entity, "companyInfo" | "savedRecipients" | "savedItems"> {
-  const savedRecipients = (records(recipients) as unknown as Customer[]).map(normalizeCustomerCountry);
+  if (info !== undefined && info !== null && !isRecord(info)) notes.dropped = true;
+  const savedRecipients = records(recipients, notes).map((customer) =>
+    normalizeCustomerCountry(normalizeStoredCustomer(customer, makeId)),
+  );
+  const services = records(items, notes).map((service) => normalizeStoredService(service, makeId));
   return {
-    companyInfo: isRecord(info) ? (info as unknown as CompanyInfo) : { ...BLANK_COMPANY_INFO },
+    companyInfo: isRecord(info) ? normalizeStoredCompanyInfo(info) : { ...BLANK_COMPANY_INFO },
     savedRecipients,
-    savedItems: fillServiceCurrency(records(items) as unknown as Service[], savedRecipients),
+    savedItems: fillServiceCurrency(services, savedRecipients),
   };
 }
 
@@ -56,8 +73,14 @@ function nonEmptyText(value: unknown): string | undefined {
   return typeof value === "string" && value !== "" ? value : undefined;
 }
 
-function storedEntity(item: Record<string, unknown>, index: number, makeId: IdSource): Entity {
-  const { companyInfo, savedRecipients, savedItems } = companyParts(item.companyInfo, item.savedRecipients, item.savedItems);
+function storedEntity(item: Record<string, unknown>, index: number, makeId: IdSource, notes: LoadNotes): Entity {
+  const { companyInfo, savedRecipients, savedItems } = companyParts(
+    item.companyInfo,
+    item.savedRecipients,
+    item.savedItems,
+    makeId,
+    notes,
+  );
   return {
     id: nonEmptyText(item.id) ?? makeId(),
     name: nonEmptyText(item.name) ?? entityDefaultName(index),
@@ -71,21 +94,28 @@ function storedEntity(item: Record<string, unknown>, index: number, makeId: IdSo
 }
 
 function legacyEntity(storage: Storage, makeId: IdSource): Entity {
+  // The keys of earlier versions are never written, so nothing of them needs keeping aside.
   const parts = companyParts(
     readJson(storage, LEGACY_COMPANY_INFO_KEY),
     readJson(storage, LEGACY_RECIPIENTS_KEY),
     readJson(storage, LEGACY_ITEMS_KEY),
+    makeId,
+    { dropped: false },
   );
   return { ...newEntity(0, makeId), creds: normalizeGibCredentials(readJson(storage, LEGACY_CREDS_KEY)), ...parts };
 }
 
 export function loadEntities(storage: Storage = browserStorage(), makeId: IdSource = newId): Entity[] {
   const stored = readJson(storage, ENTITIES_KEY);
-  if (Array.isArray(stored) && stored.length > 0) {
-    const companies = stored.filter(isRecord);
-    // Elements that are not companies are dropped from the list; the text that held them is kept.
-    if (companies.length < stored.length) keepBackup(storage, ENTITIES_KEY, storage.getItem(ENTITIES_KEY) ?? "");
-    if (companies.length > 0) return companies.map((item, index) => storedEntity(item, index, makeId));
+  const notes: LoadNotes = { dropped: false };
+  let entities: Entity[] = [];
+  if (Array.isArray(stored)) {
+    const companies = records(stored, notes);
+    entities = companies.map((item, index) => storedEntity(item, index, makeId, notes));
+  } else if (stored !== undefined && stored !== null) {
+    notes.dropped = true;
   }
-  return [legacyEntity(storage, makeId)];
+  // Whatever was passed over stays under a backup key; the hydration writes the list back next.
+  if (notes.dropped) keepAside(storage, ENTITIES_KEY);
+  return entities.length > 0 ? entities : [legacyEntity(storage, makeId)];
 }

@@ -15,7 +15,7 @@ describe("errorChainText", () => {
 });
 
 describe("withKeychainHint", () => {
-  const TEXT = "GİB şifresi Anahtar Zinciri’nden okunamadı";
+  const TEXT = "GİB şifresi anahtarlıktan okunamadı";
 
   it.each([
     ["a locked keyring", "NoStorageAccess: the keyring is locked", true],

@@ -1,15 +1,15 @@
 // The store's Turkish failure texts, and the hint added when the keyring refused because it is
 // locked or no keyring service answers (the native text says so after its kind name).
 
-export const VAULT_READ_FAILED_TEXT = "GİB şifresi Anahtar Zinciri’nden okunamadı";
-export const PASSWORD_SAVE_FAILED_TEXT = "GİB şifresi Anahtar Zinciri’ne kaydedilemedi";
+export const VAULT_READ_FAILED_TEXT = "GİB şifresi anahtarlıktan okunamadı";
+export const PASSWORD_SAVE_FAILED_TEXT = "GİB şifresi anahtarlığa kaydedilemedi";
 export const PASSWORD_MIGRATION_FAILED_TEXT =
-  "GİB şifresi Anahtar Zinciri’ne taşınamadı. Şifre silinmedi, Korvane bir sonraki açılışta yeniden dener.";
-export const DELETED_COMPANY_PASSWORD_TEXT = "Silinen şirketin GİB şifresi Anahtar Zinciri’nden kaldırılamadı.";
-export const OLD_KEYCHAIN_ITEM_TEXT = "Eski anahtar zinciri kaydı silinemedi.";
+  "GİB şifresi anahtarlığa taşınamadı. Şifre silinmedi, Korvane bir sonraki açılışta yeniden dener.";
+export const DELETED_COMPANY_PASSWORD_TEXT = "Silinen şirketin GİB şifresi anahtarlıktan kaldırılamadı.";
+export const OLD_KEYCHAIN_ITEM_TEXT = "Eski anahtarlık kaydı silinemedi.";
 export const COMPANY_NOT_FOUND_TEXT = "Şirket bulunamadı";
 export const KEYCHAIN_ACCESS_HINT =
-  "macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yı Finder’dan ya da Dock’tan açıp tekrar dene.";
+  "Sistemin anahtarlığı erişime izin vermedi ya da yanıt vermedi. Anahtarlığın kilidini aç, sonra Korvane’yi uygulama menüsünden açıp tekrar dene.";
 export const STORAGE_WRITE_FAILED_TEXT =
   "Şirket bilgileri bu bilgisayara kaydedilemedi. Değişiklikler yalnızca uygulama açıkken duruyor; bir sonraki değişiklikte yeniden kaydedilecek.";
 

@@ -8,7 +8,7 @@ import { fakeKeyring, storageWith, type LimitedStorage } from "./test-helpers";
 vi.mock("@korvane/framework", () => ({ invoke: vi.fn(), isDesktopApp: () => true }));
 
 const MIGRATION_FAILED =
-  "GİB şifresi Anahtar Zinciri’ne taşınamadı. Şifre silinmedi, Korvane bir sonraki açılışta yeniden dener.";
+  "GİB şifresi anahtarlığa taşınamadı. Şifre silinmedi, Korvane bir sonraki açılışta yeniden dener.";
 
 let keyring: ReturnType<typeof fakeKeyring>;
 
@@ -67,7 +67,7 @@ describe("hydrateStore", () => {
     keyring.failNext("vault_write");
     const startup = await hydrate();
     expect(startup.migrationWarning).toBe(
-      `${MIGRATION_FAILED} macOS, Anahtar Zinciri’ne erişime izin vermedi. Korvane’yı Finder’dan ya da Dock’tan açıp tekrar dene.`,
+      `${MIGRATION_FAILED} Sistemin anahtarlığı erişime izin vermedi ya da yanıt vermedi. Anahtarlığın kilidini aç, sonra Korvane’yi uygulama menüsünden açıp tekrar dene.`,
     );
     expect(stored(storage, "fatura-entities").map((e: { creds: unknown }) => e.creds)).toEqual([
       { username: "1", password: "pa" },
@@ -106,7 +106,7 @@ describe("hydrateStore", () => {
     keyring.failNext("vault_read", "NoStorageAccess: no Secret Service answers on the session bus: timeout");
     const startup = await hydrate();
     expect(startup).toMatchObject({ migrationWarning: null, passwordSaved: { a: false } });
-    expect(console.error).toHaveBeenCalledWith("GİB şifresi Anahtar Zinciri’nden okunamadı", expect.anything());
+    expect(console.error).toHaveBeenCalledWith("GİB şifresi anahtarlıktan okunamadı", expect.anything());
   });
 
   it("does not crash on null elements and writes the list back without them", async () => {

@@ -16,5 +16,6 @@ export {
 export { MIGRATION_TOAST_ID, StoreContext, StoreProvider, StoreStateProvider, useStore } from "./provider.tsx";
 export { SAVE_DELAY_MS, createNativeSecretVault, createSecretVault, secretVault } from "./secret-vault.ts";
 export { createStoreState, type StoreState, type StoreStateOptions } from "./store-state.ts";
-export { freeRebuildableCaches } from "./storage.ts";
+export { LOGO_NO_ROOM_TEXT, keptInMemoryClause, notStoredText, storageErrorText } from "./room.ts";
+export { freeRebuildableCaches, isQuotaError } from "./storage.ts";
 export { normalizeVaultSession, parseVaultDocument, serializeVaultDocument } from "./vault-document.ts";

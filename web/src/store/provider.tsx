@@ -33,10 +33,11 @@ export function StoreStateProvider({
 }
 
 /**
- * Renders nothing until the start-up hydration of this page load has finished; when the start-up
- * began it early enough, the first render already has it.
+ * Renders `waiting` until the start-up hydration of this page load has finished (it waits for the
+ * keyring, which may wait for the user); when the start-up began it early enough, the first render
+ * already has it.
  */
-export function StoreProvider({ children }: { children?: ReactNode }) {
+export function StoreProvider({ children, waiting = null }: { children?: ReactNode; waiting?: ReactNode }) {
   const [startup, setStartup] = useState(finishedHydration);
 
   useEffect(() => {
@@ -50,7 +51,7 @@ export function StoreProvider({ children }: { children?: ReactNode }) {
     };
   }, []);
 
-  if (!startup) return null;
+  if (!startup) return waiting;
   return <StoreStateProvider startup={startup}>{children}</StoreStateProvider>;
 }
 

@@ -82,7 +82,7 @@ describe("loading the vault", () => {
     await vault.load();
     expect(keyring.items.get("gib-password:c1")).toBe("one");
     expect(keyring.items.has("gib-password:c2")).toBe(false);
-    expect(console.error).toHaveBeenCalledWith("Eski anahtar zinciri kaydı silinemedi.", expect.anything());
+    expect(console.error).toHaveBeenCalledWith("Eski anahtarlık kaydı silinemedi.", expect.anything());
   });
 
   it("drops what a stored document should not hold with the next write", async () => {

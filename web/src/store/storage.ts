@@ -1,6 +1,6 @@
-// Local storage as the store uses it: JSON values, text that cannot be parsed kept under a backup
-// key before anything is written over it, and a full storage met by freeing the caches that can be
-// rebuilt before one more try.
+// Local storage as the store uses it: JSON values, a stored value that cannot be read (unparsable,
+// or of the wrong shape) kept under a backup key before anything is written over it, and a full
+// storage met by freeing the caches that can be rebuilt before one more try.
 
 import { yieldActivityStorage } from "../mcp/store";
 
@@ -71,7 +71,7 @@ export function backupKey(key: string, text: string): string {
   return `${key}.unreadable-${digest(text)}`;
 }
 
-// Keys whose unreadable text could not be backed up yet; nothing is written over them until it is.
+// Keys whose stored text could not be backed up yet; nothing is written over them until it is.
 const unsavedBackups = new WeakMap<Storage, Set<string>>();
 
 /** Keeps a copy of the text under the key's backup key; false when the storage refused it. */
@@ -86,14 +86,29 @@ export function keepBackup(storage: Storage, key: string, text: string): boolean
   }
 }
 
+/**
+ * Keeps the key's stored text under its backup key, for a value that is not read as it is (text that
+ * is not JSON, or JSON of another shape); until that succeeds `writeJson` refuses to write over it.
+ */
+export function keepAside(storage: Storage, key: string): void {
+  let text: string | null;
+  try {
+    text = storage.getItem(key);
+  } catch {
+    return;
+  }
+  if (text === null) return;
+  const pending = unsavedBackups.get(storage) ?? new Set<string>();
+  if (keepBackup(storage, key, text)) pending.delete(key);
+  else pending.add(key);
+  unsavedBackups.set(storage, pending);
+}
+
 function parse(storage: Storage, key: string, text: string): { ok: true; value: unknown } | { ok: false } {
   try {
     return { ok: true, value: JSON.parse(text) };
   } catch {
-    const pending = unsavedBackups.get(storage) ?? new Set<string>();
-    if (keepBackup(storage, key, text)) pending.delete(key);
-    else pending.add(key);
-    unsavedBackups.set(storage, pending);
+    keepAside(storage, key);
     return { ok: false };
   }
 }
@@ -111,14 +126,24 @@ export function readJson(storage: Storage, key: string): unknown {
   return parsed.ok ? parsed.value : undefined;
 }
 
+/**
+ * The stored JSON value when it has the shape `accepts` checks; any other stored value is kept aside,
+ * so that the write that follows does not destroy it, and gives undefined.
+ */
+export function readJsonOfShape<T>(storage: Storage, key: string, accepts: (value: unknown) => value is T): T | undefined {
+  const value = readJson(storage, key);
+  if (value === undefined) return undefined;
+  if (accepts(value)) return value;
+  keepAside(storage, key);
+  return undefined;
+}
+
 /** Writes the value as JSON; throws when the storage refuses it even after freeing room. */
 export function writeJson(storage: Storage, key: string, value: unknown): void {
-  const pending = unsavedBackups.get(storage);
-  if (pending?.has(key)) {
-    const text = storage.getItem(key);
-    if (text !== null && !parse(storage, key, text).ok && pending.has(key))
-      throw new Error(`"${key}" holds unreadable text that could not be backed up`);
-    pending.delete(key);
+  if (unsavedBackups.get(storage)?.has(key)) {
+    keepAside(storage, key);
+    if (unsavedBackups.get(storage)?.has(key))
+      throw new Error(`"${key}" holds a value that could not be read and could not be backed up`);
   }
   setItemWithRoom(storage, key, JSON.stringify(value));
 }

@@ -96,7 +96,7 @@ describe("companies", () => {
     failNextWrite();
     store().deleteEntity("a");
     await vi.waitFor(() => expect(warnings).toHaveLength(1));
-    expect(warnings[0]).toMatch(/^Silinen şirketin GİB şifresi Anahtar Zinciri’nden kaldırılamadı\. macOS/);
+    expect(warnings[0]).toMatch(/^Silinen şirketin GİB şifresi anahtarlıktan kaldırılamadı\. Sistemin anahtarlığı/);
     expect(store().entities.map((e) => e.id)).toEqual(["b"]);
     await store().flushCredentials();
     expect(writes).toEqual(['{"v":1,"gibPasswords":{"b":"q"}}']);
@@ -146,7 +146,7 @@ describe("credentials", () => {
     const { store, failNextWrite, writes } = makeStore([company("a", "4840")]);
     failNextWrite();
     await expect(store().setCredentials("a", { password: "pw" })).rejects.toThrow(
-      "GİB şifresi Anahtar Zinciri’ne kaydedilemedi. macOS, Anahtar Zinciri’ne erişime izin vermedi.",
+      "GİB şifresi anahtarlığa kaydedilemedi. Sistemin anahtarlığı erişime izin vermedi ya da yanıt vermedi.",
     );
     expect(store().creds.hasPassword).toBe(false);
     expect(store().hasCredentials).toBe(true);
@@ -199,6 +199,46 @@ describe("a full local storage", () => {
     store().renameEntity("a", "Yer açıldı");
     expect(store().storageError).toBeNull();
     expect(storedList(storage)[0]).toMatchObject({ name: "Yer açıldı", companyInfo: { logo: logo(3000) } });
+  });
+
+  it("names the companies whose logos take the room and says the changes go when the program quits", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const storage = storageWith({}, 7000);
+    const { store } = makeStore([company("a"), company("b"), company("c")], { storage });
+    for (const id of ["a", "b"]) store().updateEntity(id, (e) => ({ ...e, companyInfo: { ...e.companyInfo, logo: logo(2500) } }));
+    expect(store().storageError).toBeNull();
+    const failure = store().updateEntity("c", (e) => ({ ...e, companyInfo: { ...e.companyInfo, logo: logo(2500) } }));
+    expect(failure?.error).toMatchObject({ name: "QuotaExceededError" });
+    expect(store().storageError).toBe(
+      "Şirket bilgileri bu bilgisayara kaydedilemedi: Korvane’ye ayrılan yer doldu. Yerin çoğunu şu şirketlerin logoları tutuyor: Şirket a, Şirket b, Şirket c; bir logoyu Ayarlar’dan kaldırmak yer açar. Yer açılana kadar değişiklikler yalnızca Korvane açıkken duruyor, Korvane’den çıkınca kaybolur.",
+    );
+    store().updateEntity("a", (e) => ({ ...e, companyInfo: { ...BLANK_COMPANY_INFO } }));
+    expect(store().storageError).toBeNull();
+    expect(storedList(storage).map((e) => Boolean(e.companyInfo.logo))).toEqual([false, true, true]);
+  });
+
+  it("saveEntity stores the change before it is made, and a change that does not fit is not made", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const storage = storageWith({}, 4000);
+    const { store, state } = makeStore([company("a"), company("b")], { storage });
+    const listener = vi.fn();
+    state.subscribe(listener);
+    expect(store().saveEntity("a", (e) => ({ ...e, companyInfo: { ...e.companyInfo, logo: logo(2500) } }))).toBeNull();
+    const before = store().entities;
+    const failure = store().saveEntity("b", (e) => ({ ...e, companyInfo: { ...e.companyInfo, logo: logo(2500) } }));
+    expect(failure?.error).toMatchObject({ name: "QuotaExceededError" });
+    expect(failure?.entities[1]!.companyInfo.logo).toHaveLength(2522);
+    expect(store().entities).toBe(before);
+    expect(store().storageError).toBeNull();
+    expect(listener).toHaveBeenCalledTimes(1);
+
+    // Once something else could not be stored, a stored change carries it too.
+    store().updateEntity("b", (e) => ({ ...e, name: "Beklemede", companyInfo: { ...e.companyInfo, logo: logo(2000) } }));
+    expect(store().storageError).not.toBeNull();
+    storage.limit = 10_000;
+    expect(store().saveEntity("a", (e) => ({ ...e, name: "Yer var" }))).toBeNull();
+    expect(store().storageError).toBeNull();
+    expect(storedList(storage).map((e) => e.name)).toEqual(["Yer var", "Beklemede"]);
   });
 });
 

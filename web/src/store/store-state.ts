@@ -30,8 +30,9 @@ import {
   logStoreError,
 } from "./errors.ts";
 import { secretVault } from "./secret-vault.ts";
-import { ACTIVE_ENTITY_KEY, ENTITIES_KEY, browserStorage, readJson, writeJson } from "./storage.ts";
-import type { SecretVault, StoreApi, StoreStartup, Updater } from "./types.ts";
+import { ACTIVE_ENTITY_KEY, ENTITIES_KEY, browserStorage, readJsonOfShape, writeJson } from "./storage.ts";
+import { storageErrorText } from "./room.ts";
+import type { SecretVault, StoreApi, StoreStartup, StoreWriteFailure, Updater } from "./types.ts";
 
 export interface StoreStateOptions {
   startup: StoreStartup & { entities?: Entity[]; storageError?: string | null };
@@ -73,8 +74,7 @@ export function createStoreState(options: StoreStateOptions): StoreState {
   const warn = options.warn ?? ((text: string) => void toast.warning(text));
 
   let entities = options.startup.entities ?? loadEntities(storage, makeId);
-  const storedActive = readJson(storage, ACTIVE_ENTITY_KEY);
-  let activeEntityId = typeof storedActive === "string" ? storedActive : "";
+  let activeEntityId = readJsonOfShape(storage, ACTIVE_ENTITY_KEY, (value): value is string => typeof value === "string") ?? "";
   let passwordSaved = { ...options.startup.passwordSaved };
   let form: InvoiceForm = createBlankInvoiceForm(makeId);
   let invoiceStarted = false;
@@ -83,6 +83,7 @@ export function createStoreState(options: StoreStateOptions): StoreState {
   let invoiceDateRange: InvoiceDateRange = periodRange("bu-ay", today());
   // Keys whose last write failed: their data lives in memory only until a write succeeds.
   const unsaved = new Set<string>(options.startup.storageError ? [ENTITIES_KEY] : []);
+  let entitiesWriteError: unknown = options.startup.storageError ? new Error(options.startup.storageError) : undefined;
 
   let api: StoreApi | undefined;
   const listeners = new Set<() => void>();
@@ -98,15 +99,21 @@ export function createStoreState(options: StoreStateOptions): StoreState {
       try {
         writeJson(storage, key, key === ENTITIES_KEY ? entities : activeEntityId);
         unsaved.delete(key);
+        if (key === ENTITIES_KEY) entitiesWriteError = undefined;
       } catch (error) {
         if (!unsaved.has(key)) logStoreError(STORAGE_WRITE_FAILED_TEXT, error);
         unsaved.add(key);
+        if (key === ENTITIES_KEY) entitiesWriteError = error;
       }
     }
   }
 
+  function entitiesFailure(): StoreWriteFailure | null {
+    return unsaved.has(ENTITIES_KEY) ? { error: entitiesWriteError, entities } : null;
+  }
+
   /** Adopts a new list and active id; the active id is repaired to the first company when it names none. */
-  function commit(nextEntities: Entity[], nextActive: string): void {
+  function commit(nextEntities: Entity[], nextActive: string): StoreWriteFailure | null {
     const keys: string[] = [];
     if (nextEntities !== entities) keys.push(ENTITIES_KEY);
     entities = nextEntities;
@@ -115,14 +122,32 @@ export function createStoreState(options: StoreStateOptions): StoreState {
     activeEntityId = active;
     if (keys.length > 0) write(keys);
     changed();
+    return entitiesFailure();
   }
 
-  function updateEntity(id: string, updater: (entity: Entity) => Entity): void {
-    if (!entities.some((e) => e.id === id)) return;
-    commit(
+  function updateEntity(id: string, updater: (entity: Entity) => Entity): StoreWriteFailure | null {
+    if (!entities.some((e) => e.id === id)) return null;
+    return commit(
       entities.map((e) => (e.id === id ? updater(e) : e)),
       activeEntityId,
     );
+  }
+
+  // The list is stored before it is adopted, so that a change that cannot be stored is not made.
+  function saveEntity(id: string, updater: (entity: Entity) => Entity): StoreWriteFailure | null {
+    if (!entities.some((e) => e.id === id)) return null;
+    const next = entities.map((e) => (e.id === id ? updater(e) : e));
+    try {
+      writeJson(storage, ENTITIES_KEY, next);
+    } catch (error) {
+      logStoreError(STORAGE_WRITE_FAILED_TEXT, error);
+      return { error, entities: next };
+    }
+    unsaved.delete(ENTITIES_KEY);
+    entitiesWriteError = undefined;
+    // Adopted as it was written, so that the commit does not write it a second time.
+    entities = next;
+    return commit(next, activeEntityId);
   }
 
   function refreshPasswordFlag(id: string): void {
@@ -198,7 +223,7 @@ export function createStoreState(options: StoreStateOptions): StoreState {
       entities,
       activeEntityId,
       activeEntity,
-      setActiveEntityId: (value) => commit(entities, apply(value, activeEntityId)),
+      setActiveEntityId: (value) => void commit(entities, apply(value, activeEntityId)),
       createEntity() {
         const entity = newEntity(entities.length, makeId);
         commit([...entities, entity], entity.id);
@@ -225,12 +250,12 @@ export function createStoreState(options: StoreStateOptions): StoreState {
       deleteCredentials: (id) => setCredentials(id, { username: "", password: "" }),
 
       companyInfo: activeEntity.companyInfo,
-      setCompanyInfo: (value) => updateEntity(activeId, (e) => ({ ...e, companyInfo: apply(value, e.companyInfo) })),
+      setCompanyInfo: (value) => void updateEntity(activeId, (e) => ({ ...e, companyInfo: apply(value, e.companyInfo) })),
       savedRecipients: activeEntity.savedRecipients,
       setSavedRecipients: (value) =>
-        updateEntity(activeId, (e) => ({ ...e, savedRecipients: apply(value, e.savedRecipients) })),
+        void updateEntity(activeId, (e) => ({ ...e, savedRecipients: apply(value, e.savedRecipients) })),
       savedItems: activeEntity.savedItems,
-      setSavedItems: (value) => updateEntity(activeId, (e) => ({ ...e, savedItems: apply(value, e.savedItems) })),
+      setSavedItems: (value) => void updateEntity(activeId, (e) => ({ ...e, savedItems: apply(value, e.savedItems) })),
 
       recipient: form.recipient,
       setRecipient: (value) => setFormPart("recipient", value),
@@ -265,6 +290,7 @@ export function createStoreState(options: StoreStateOptions): StoreState {
           activeEntity.savedRecipients,
           invoice.recipient.taxIDOrTRID,
           customerDisplayName(invoice.recipient),
+          invoice.recipient.country,
         );
         const dueDays = saved?.dueDays;
         const advancedFields =
@@ -286,15 +312,20 @@ export function createStoreState(options: StoreStateOptions): StoreState {
         );
       },
       markImportOffered: (id) =>
-        updateEntity(id, (e) => {
+        void updateEntity(id, (e) => {
           const { savedRecipients, savedItems, ...head } = e;
           return { ...head, importOffered: true, savedRecipients, savedItems };
         }),
       newId: makeId,
       updateEntity,
+      saveEntity,
       defaultItemAdvanced,
 
-      storageError: unsaved.size > 0 ? STORAGE_WRITE_FAILED_TEXT : null,
+      storageError: unsaved.has(ENTITIES_KEY)
+        ? storageErrorText(entitiesWriteError, entities)
+        : unsaved.size > 0
+          ? STORAGE_WRITE_FAILED_TEXT
+          : null,
     };
   }
 

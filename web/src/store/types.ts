@@ -151,7 +151,13 @@ export interface StoreApi {
   loadFromGIBInvoice(detail: unknown): void;
   markImportOffered(id: string): void;
   newId(): string;
-  updateEntity(id: string, updater: (entity: Entity) => Entity): void;
+  /**
+   * Replaces that company; null when the list was stored, else the failure, and the change is kept in
+   * memory only (see `storageError`).
+   */
+  updateEntity(id: string, updater: (entity: Entity) => Entity): StoreWriteFailure | null;
+  /** As `updateEntity`, but a change that cannot be stored is not made at all. */
+  saveEntity(id: string, updater: (entity: Entity) => Entity): StoreWriteFailure | null;
   defaultItemAdvanced: typeof defaultItemAdvanced;
 
   /**
@@ -159,4 +165,10 @@ export interface StoreApi {
    * kept in memory only and written again with the next change. Null once a write succeeds.
    */
   storageError: string | null;
+}
+
+/** A company list that local storage refused, and why. */
+export interface StoreWriteFailure {
+  error: unknown;
+  entities: Entity[];
 }

@@ -3,6 +3,7 @@ import { findDuplicateTaxId, duplicateTaxIdText, identityMismatchWarning } from 
 import { isPhonePrefixOnly } from "../../invoice/phone";
 import type { CompanyInfo } from "../../records";
 import { defineTool, toolError, toolResult } from "../framework";
+import { notSaved } from "./not-saved";
 import { z } from "../zod";
 import {
   BANK_DETAIL_FIELDS,
@@ -121,7 +122,8 @@ export const updateCompanyDetails = defineTool({
       taken.pdfStyle = args.pdfStyle;
       names.push("pdfStyle");
     }
-    context.setCompanyInfo((current) => ({ ...current, ...taken }));
+    const notStored = context.setCompanyInfo((current) => ({ ...current, ...taken }));
+    if (notStored) return notSaved(notStored);
     context.onAction({ kind: "company-details-updated" });
     return toolResult(
       { details: companyDetailsView({ ...company.companyInfo, ...taken }), message: "Firma bilgileri güncellendi." },

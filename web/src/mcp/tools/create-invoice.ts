@@ -36,12 +36,12 @@ export const CREATE_TEXTS = {
   rateFromBulletin: (message: string) => `${message} Kuru currencyRate ile ver.`,
   noRate: (currency: string) => `TCMB’nin ${currency} kuru alınamadı. Kuru currencyRate ile ver.`,
   unsupportedType: "Korvane yalnızca Satış ve İstisna faturası keser. Bu faturayı GİB portalından tekrar kes.",
-  created: "Taslak oluşturuldu. Onaylamak için request_signing_sms ile SMS şifresi iste ya da Korvane’da SMS ile onayla.",
-  createdNoActions: "Taslak oluşturuldu, Korvane’da SMS ile onayla.",
+  created: "Taslak oluşturuldu. Onaylamak için request_signing_sms ile SMS şifresi iste ya da Korvane’de SMS ile onayla.",
+  createdNoActions: "Taslak oluşturuldu, Korvane’de SMS ile onayla.",
   createdNotListed:
-    "Taslak oluşturuldu ama GİB listesinde görünmedi. Korvane’daki Faturalar’da kontrol et, sonra SMS ile onayla.",
+    "Taslak oluşturuldu ama GİB listesinde görünmedi. Korvane’deki Faturalar’da kontrol et, sonra SMS ile onayla.",
   postCreateFailed: (reason: string) =>
-    `Taslak GİB’de oluşturuldu, ama Korvane’daki sonraki adımlar (fatura listesi, kayıtlı müşteri ve hizmetler) tamamlanamadı: ${reason}. Aynı taslağı yeniden oluşturma.`,
+    `Taslak GİB’de oluşturuldu, ama Korvane’deki sonraki adımlar (fatura listesi, kayıtlı müşteri ve hizmetler) tamamlanamadı: ${reason}. Aynı taslağı yeniden oluşturma.`,
 } as const;
 
 function recipientRecord(recipient: RecipientArgument, id: string): Customer {
@@ -106,7 +106,7 @@ export async function runCreateInvoice(
       given.country = country;
     }
     const record = recipientRecord(given, context.newId());
-    const saved = findSavedCustomer(company.customers, record.taxIDOrTRID, customerDisplayName(record));
+    const saved = findSavedCustomer(company.customers, record.taxIDOrTRID, customerDisplayName(record), record.country);
     recipient = saved ? { ...saved, ...defined(given) } : record;
   }
 

@@ -7,6 +7,7 @@ import type { Customer } from "../../records";
 import { currencyArgument } from "../args";
 import type { McpToolContext } from "../context-types";
 import { defineTool, resolveCountry, toolError, toolResult } from "../framework";
+import { notSaved } from "./not-saved";
 import { z } from "../zod";
 import { customerView } from "./customer-view";
 
@@ -139,9 +140,15 @@ export const createCustomer = defineTool({
     const patched = applyCustomerPatch({ ...EMPTY_CUSTOMER, id: context.newId() }, args);
     if (!patched.ok) return invalidCustomer(patched.fields);
     const customer = patched.customer;
-    const saved = findSavedCustomer(context.company().customers, customer.taxIDOrTRID, customerDisplayName(customer));
+    const saved = findSavedCustomer(
+      context.company().customers,
+      customer.taxIDOrTRID,
+      customerDisplayName(customer),
+      customer.country,
+    );
     if (saved) return toolError(CUSTOMER_TEXTS.exists, { code: "exists", id: saved.id });
-    context.setCustomers((current) => [...current, customer]);
+    const notStored = context.setCustomers((current) => [...current, customer]);
+    if (notStored) return notSaved(notStored);
     return toolResult(
       { customer: customerView(customer), message: "Müşteri kaydedildi.", warnings: warningsOf(context, customer) },
       customerDisplayName(customer),
@@ -163,9 +170,10 @@ export const updateCustomer = defineTool({
     if (!patched.ok) return invalidCustomer(patched.fields);
     const customer = patched.customer;
     const others = context.company().customers.filter((c) => c.id !== id);
-    const same = findSavedCustomer(others, customer.taxIDOrTRID, customerDisplayName(customer));
+    const same = findSavedCustomer(others, customer.taxIDOrTRID, customerDisplayName(customer), customer.country);
     if (same) return toolError(CUSTOMER_TEXTS.existsOther, { code: "exists", id: same.id });
-    context.setCustomers((current) => current.map((c) => (c.id === id ? customer : c)));
+    const notStored = context.setCustomers((current) => current.map((c) => (c.id === id ? customer : c)));
+    if (notStored) return notSaved(notStored);
     return toolResult(
       { customer: customerView(customer), message: "Müşteri güncellendi.", warnings: warningsOf(context, customer) },
       customerDisplayName(customer),
@@ -185,7 +193,8 @@ export const deleteCustomer = defineTool({
     const customer = findCustomer(context, id);
     if (!customer) return unknownCustomer();
     const name = customerDisplayName(customer);
-    context.setCustomers((current) => current.filter((c) => c.id !== id));
+    const notStored = context.setCustomers((current) => current.filter((c) => c.id !== id));
+    if (notStored) return notSaved(notStored);
     context.onAction({ kind: "customer-deleted", name });
     return toolResult({ message: "Müşteri silindi.", name }, `${name} silindi`);
   },

@@ -13,7 +13,7 @@ export const DELETE_TEXTS = {
     `Bu fatura imzasız bir taslak değil (${status}). Korvane yalnızca taslakları siler; onaylı bir faturayı GİB portalından iptal et.`,
   deleted: "Taslak silindi.",
   afterDeleteFailed: (reason: string) =>
-    `Taslak GİB’de silindi, ama Korvane’daki sonraki adımlar tamamlanamadı: ${reason}. Silmeyi tekrarlama.`,
+    `Taslak GİB’de silindi, ama Korvane’deki sonraki adımlar tamamlanamadı: ${reason}. Silmeyi tekrarlama.`,
 } as const;
 
 const SEARCH_AROUND_DAYS = 7;

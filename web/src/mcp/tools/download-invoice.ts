@@ -48,7 +48,12 @@ export const downloadInvoice = defineTool({
     if (status.filter === "iptal" && format === "korvane-pdf")
       return toolError(DOWNLOAD_TEXTS.cancelled, { code: "cancelled" });
     const { recipient } = fromPortalDetail(detail);
-    const saved = findSavedCustomer(context.company().customers, recipient.taxIDOrTRID, customerDisplayName(recipient));
+    const saved = findSavedCustomer(
+      context.company().customers,
+      recipient.taxIDOrTRID,
+      customerDisplayName(recipient),
+      recipient.country,
+    );
     const file = await context.download({
       format,
       invoice: row,

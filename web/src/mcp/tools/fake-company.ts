@@ -49,9 +49,9 @@ export function fakeCompany(
     overrides: {
       newId: () => `new-${++ids}`,
       onAction: (event) => void actions.push(event),
-      setCustomers: (update) => void (live.customers = update(live.customers)),
-      setServices: (update) => void (live.services = update(live.services)),
-      setCompanyInfo: (update) => void (live.companyInfo = update(live.companyInfo)),
+      setCustomers: (update) => ((live.customers = update(live.customers)), null),
+      setServices: (update) => ((live.services = update(live.services)), null),
+      setCompanyInfo: (update) => ((live.companyInfo = update(live.companyInfo)), null),
       ...options.overrides,
     },
   });

@@ -5,6 +5,7 @@ import { DEFAULT_IMPORT_PERIOD, IMPORT_PERIODS, type ImportAccountApi, type Scan
 import { sameNameTurkish } from "../../invoice/customers";
 import type { McpToolContext } from "../context-types";
 import { defineTool, toolError, toolResult } from "../framework";
+import { notSaved } from "./not-saved";
 import type { ImportScan } from "../state";
 import { z } from "../zod";
 import type { ImportRun, ImportRunRegistry } from "../../import-run/registry";
@@ -16,8 +17,8 @@ const periodLabel = (period: string) => IMPORT_PERIODS.find((p) => p.value === p
 
 export const IMPORT_TEXTS = {
   running: (company: string | undefined, period: string) =>
-    `Korvane’da şu an başka bir içe aktarma sürüyor (${company !== undefined ? `${company}, ` : ""}son ${periodLabel(period)}). Aynı anda tek içe aktarma yapılır: bitmesini bekle ya da Korvane’da durdur, sonra tekrar dene.`,
-  stopped: "İçe aktarma Korvane’da durduruldu. Taramak için tekrar çağır.",
+    `Korvane’de şu an başka bir içe aktarma sürüyor (${company !== undefined ? `${company}, ` : ""}son ${periodLabel(period)}). Aynı anda tek içe aktarma yapılır: bitmesini bekle ya da Korvane’de durdur, sonra tekrar dene.`,
+  stopped: "İçe aktarma Korvane’de durduruldu. Taramak için tekrar çağır.",
   scanning: "Faturalar taranıyor. Aynı dönemle tekrar çağır.",
   waiting: (seconds: number) => `GİB şu an yoğun, Korvane ${seconds} saniye bekleyip tekrar deniyor. Aynı dönemle tekrar çağır.`,
   unknownScan: "Bu tarama yok ya da bitmedi. scan_gib_import ile tara.",
@@ -170,14 +171,16 @@ export const applyGibImport = defineTool({
     const merged = applyImportSelection({ customers: company.customers, services: company.services }, chosen, options);
     const customers = merged.customers.length - company.customers.length;
     const services = merged.services.length - company.services.length;
-    context.setCustomers(
+    const customersNotStored = context.setCustomers(
       (current) => applyImportSelection({ customers: current, services: [] }, { ...chosen, services: [] }, options).customers,
     );
+    if (customersNotStored) return notSaved(customersNotStored);
     // A service saved since the scan (an invoice issued meanwhile) is not added a second time.
-    context.setServices((current) => {
+    const servicesNotStored = context.setServices((current) => {
       const fresh = chosen.services.filter((c) => !current.some((s) => sameNameTurkish(s.name, c.service.name)));
       return applyImportSelection({ customers: [], services: current }, { customers: [], services: fresh }, options).services;
     });
+    if (servicesNotStored) return notSaved(servicesNotStored, { customers });
     context.imports.cancel(scan.id);
     return toolResult(
       { customers, message: `${customers} müşteri ve ${services} hizmet kaydedildi.`, services },

@@ -166,7 +166,7 @@ describe("create_invoice", () => {
       company: { id: "c1", name: "Acme", taxID: "9999999999" },
       currency: "TRY",
       date: "14/01/2026",
-      message: "Taslak oluşturuldu. Onaylamak için request_signing_sms ile SMS şifresi iste ya da Korvane’da SMS ile onayla.",
+      message: "Taslak oluşturuldu. Onaylamak için request_signing_sms ile SMS şifresi iste ya da Korvane’de SMS ile onayla.",
       number: "GIB2026new-1",
       paymentTotal: 1200,
       recipient: "Işık Yapı A.Ş.",
@@ -181,14 +181,14 @@ describe("create_invoice", () => {
   it("answers success with a warning when the steps after the draft fail, so that no second draft is made", async () => {
     const portal = fakePortal();
     const context = portalContext(portal, {
-      overrides: { onDraftCreated: async () => Promise.reject(new Error("Bu işlem Korvane’ın bu sürümünde yok.")) },
+      overrides: { onDraftCreated: async () => Promise.reject(new Error("Bu işlem Korvane’in bu sürümünde yok.")) },
     });
     const { result, activity } = await runMcpTool(context, "create_invoice", { recipient, items: [line] }, signal);
     expect(result.isError).toBeUndefined();
     expect(activity.ok).toBe(true);
     const answer = body(result);
     expect(answer.uuid).toBe("new-1");
-    expect(answer.warning).toContain("Bu işlem Korvane’ın bu sürümünde yok.");
+    expect(answer.warning).toContain("Bu işlem Korvane’in bu sürümünde yok.");
     expect(answer.warning).toContain("Aynı taslağı yeniden oluşturma.");
   });
 
@@ -317,14 +317,14 @@ describe("create_invoice", () => {
     const { result } = await create({ recipient, items: [line] });
     expect(body(result)).toMatchObject({
       uuid: null,
-      message: "Taslak oluşturuldu ama GİB listesinde görünmedi. Korvane’daki Faturalar’da kontrol et, sonra SMS ile onayla.",
+      message: "Taslak oluşturuldu ama GİB listesinde görünmedi. Korvane’deki Faturalar’da kontrol et, sonra SMS ile onayla.",
     });
   });
 
   it("tells the user to sign in Korvane when agents may not act", async () => {
     const { create } = setup({ actionsAllowed: false });
     const { result } = await create({ recipient, items: [line] });
-    expect(body(result).message).toBe("Taslak oluşturuldu, Korvane’da SMS ile onayla.");
+    expect(body(result).message).toBe("Taslak oluşturuldu, Korvane’de SMS ile onayla.");
   });
 });
 

@@ -138,7 +138,8 @@ describe("check_gib_connection", () => {
         activeEntityId: "c1",
         hasCredentialsFor: () => true,
         getCredentials: async () => ({ username: "u1", password }),
-        updateEntity: () => {},
+        updateEntity: () => null,
+        saveEntity: () => null,
         setInvoiceDateRange: () => {},
         newId: () => "n",
       },
@@ -275,7 +276,7 @@ describe("scan_gib_import and apply_gib_import", () => {
     expect(bodyOf(other.result).error).toMatchObject({
       code: "import-running",
       message:
-        "Korvane’da şu an başka bir içe aktarma sürüyor (Acme, son 1 yıl). Aynı anda tek içe aktarma yapılır: bitmesini bekle ya da Korvane’da durdur, sonra tekrar dene.",
+        "Korvane’de şu an başka bir içe aktarma sürüyor (Acme, son 1 yıl). Aynı anda tek içe aktarma yapılır: bitmesini bekle ya da Korvane’de durdur, sonra tekrar dene.",
       companyId: "c1",
       period: "1-yil",
       progress: { done: 3, total: 53 },
@@ -291,7 +292,7 @@ describe("scan_gib_import and apply_gib_import", () => {
       controller.abort();
     }, 10);
     const { result } = await runMcpTool(context, "scan_gib_import", {}, controller.signal);
-    expect(bodyOf(result).error).toMatchObject({ code: "import-stopped", message: "İçe aktarma Korvane’da durduruldu. Taramak için tekrar çağır." });
+    expect(bodyOf(result).error).toMatchObject({ code: "import-stopped", message: "İçe aktarma Korvane’de durduruldu. Taramak için tekrar çağır." });
   });
 
   it("closes a locked session and scans again when agents may act, through background portal jobs", async () => {

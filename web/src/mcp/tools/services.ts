@@ -4,6 +4,7 @@ import type { Service } from "../../records";
 import { ARGUMENT_TEXTS, currencyArgument, hasTwoDecimals, unitArgument } from "../args";
 import type { McpToolContext } from "../context-types";
 import { defineTool, matchesWords, toolError, toolResult } from "../framework";
+import { notSaved } from "./not-saved";
 import { z } from "../zod";
 
 export function serviceView(service: Service): Record<string, unknown> {
@@ -101,7 +102,8 @@ export const createService = defineTool({
       unitType: args.unitType ?? "C62",
       VATRate: args.VATRate ?? 20,
     };
-    context.setServices((current) => [...current, service]);
+    const notStored = context.setServices((current) => [...current, service]);
+    if (notStored) return notSaved(notStored);
     return toolResult({ message: "Hizmet kaydedildi.", service: serviceView(service) }, service.name);
   },
 });
@@ -120,7 +122,8 @@ export const updateService = defineTool({
       return toolError(SERVICE_TEXTS.existsOther, { code: "exists" });
     const service: Service = { ...stored };
     for (const [key, value] of Object.entries(fields)) if (value !== undefined) Object.assign(service, { [key]: value });
-    context.setServices((current) => current.map((s) => (s.id === id ? service : s)));
+    const notStored = context.setServices((current) => current.map((s) => (s.id === id ? service : s)));
+    if (notStored) return notSaved(notStored);
     return toolResult({ message: "Hizmet güncellendi.", service: serviceView(service) }, service.name);
   },
 });
@@ -137,7 +140,8 @@ export const deleteService = defineTool({
     const service = findService(context, id);
     if (!service) return unknownService();
     const { name } = service;
-    context.setServices((current) => current.filter((s) => s.id !== id));
+    const notStored = context.setServices((current) => current.filter((s) => s.id !== id));
+    if (notStored) return notSaved(notStored);
     context.onAction({ kind: "service-deleted", name });
     return toolResult({ message: "Hizmet silindi.", name }, `${name} silindi`);
   },

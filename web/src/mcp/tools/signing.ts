@@ -29,16 +29,16 @@ export const SIGNING_TEXTS = {
     `SMS şifresi ${phone} numarasına gönderildi. Telefonuna gelen 6 haneli şifreyi yaz; 3 dakika içinde kullanılmalı.`,
   uniqueUuids: "Her ETTN’yi yalnızca bir kez ver.",
   expired: "SMS şifresinin süresi doldu. request_signing_sms ile yeni bir SMS şifresi iste.",
-  unknownOperation: "Bu onay işlemi Korvane’da yok. Önce request_signing_sms ile SMS şifresi iste.",
+  unknownOperation: "Bu onay işlemi Korvane’de yok. Önce request_signing_sms ile SMS şifresi iste.",
   otherCompany: "Bu onay işlemi başka bir şirketin. sign_invoices’ı request_signing_sms’teki şirketle çağır.",
   signBusy: "Bu onay sürüyor. Sonucunu bekle.",
   threeWrongCodes: "SMS şifresi üç kez kabul edilmedi. request_signing_sms ile yeni bir SMS şifresi iste.",
   signedOne: "Fatura onaylandı.",
   signedMany: (n: number) => `${n} fatura onaylandı.`,
   afterSigningFailed: (reason: string) =>
-    `Faturalar GİB’de onaylandı, ama Korvane’daki sonraki adımlar tamamlanamadı: ${reason}. Onayı tekrarlama.`,
+    `Faturalar GİB’de onaylandı, ama Korvane’deki sonraki adımlar tamamlanamadı: ${reason}. Onayı tekrarlama.`,
   afterRequestFailed: (reason: string) =>
-    `SMS şifresi gönderildi, ama Korvane’da bildirimi gösterilemedi: ${reason}.`,
+    `SMS şifresi gönderildi, ama Korvane’de bildirimi gösterilemedi: ${reason}.`,
 } as const;
 
 /** The digits of the portal's phone text with all but the last four hidden. */

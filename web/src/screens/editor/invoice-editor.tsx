@@ -49,7 +49,12 @@ const styles = stylex.create({
 
 /** The PDF language of an invoice: the recipient's choice, else the saved customer's, else by the recipient. */
 export function invoicePdfLanguage(values: InvoiceForm, customers: readonly Customer[]): PdfLanguage {
-  const saved = findSavedCustomer(customers, values.recipient.taxIDOrTRID, customerDisplayName(values.recipient));
+  const saved = findSavedCustomer(
+    customers,
+    values.recipient.taxIDOrTRID,
+    customerDisplayName(values.recipient),
+    values.recipient.country,
+  );
   return pickPdfLanguage(values.recipient.pdfLanguage, saved ? customerPdfLanguage(saved) : undefined, customerPdfLanguage(values.recipient));
 }
 

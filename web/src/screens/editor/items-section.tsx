@@ -13,7 +13,8 @@ import type { FieldMessages } from "../../invoice/validation.ts";
 import { useToday } from "../../form/today.ts";
 import { NO_LISTENERS, type InvoiceEditorForm } from "./editor-form.ts";
 import { ItemRow } from "./item-row.tsx";
-import { isMacPlatform, shortcutLabels } from "./keys.ts";
+import { shortcutHint } from "../../app/platform.ts";
+import { isMacPlatform } from "./keys.ts";
 import { copyOfLine, exemptionVatStep, lineKeyAction, newLineAfter } from "./line-rules.ts";
 import { useEditorStore } from "./ports.ts";
 import { rateDate, tcmbRatesQuery } from "./rate.tsx";
@@ -120,7 +121,6 @@ export function ItemsSection({ form, warnings = {} }: { form: InvoiceEditorForm;
     else addAfter(index);
   };
 
-  const labels = shortcutLabels();
   return (
     <div>
       <ol aria-label="Hizmetler" {...sx(styles.list)}>
@@ -149,10 +149,10 @@ export function ItemsSection({ form, warnings = {} }: { form: InvoiceEditorForm;
             <Kbd>↵</Kbd> yeni hizmet
           </span>
           <span {...sx(styles.hint)}>
-            <Kbd>{`${labels.modifier}D`}</Kbd> çoğalt
+            <Kbd>{shortcutHint("D")}</Kbd> çoğalt
           </span>
           <span {...sx(styles.hint)}>
-            <Kbd>{isMacPlatform() ? "⌘⇧⌫" : "Ctrl ⇧ ⌫"}</Kbd> sil
+            <Kbd>{shortcutHint(["⇧", "⌫"])}</Kbd> sil
           </span>
         </div>
       </div>

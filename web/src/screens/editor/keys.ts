@@ -1,6 +1,8 @@
-// The shortcut modifier: Command on macOS, Control elsewhere, and the labels that say so.
+// The editor's shortcut modifier; its hints are written by the platform's one rule.
+import { IS_MAC } from "../../app/platform.ts";
+
 export function isMacPlatform(): boolean {
-  return typeof navigator !== "undefined" && navigator.userAgent.includes("Mac");
+  return IS_MAC;
 }
 
 export interface ModifierKeys {
@@ -12,13 +14,4 @@ export interface ModifierKeys {
 /** The platform's shortcut modifier is held, without Alt. */
 export function shortcutModifier(event: ModifierKeys, mac = isMacPlatform()): boolean {
   return !event.altKey && (mac ? event.metaKey : event.ctrlKey);
-}
-
-/** Label pieces: the modifier ("⌘" or "Ctrl "), Shift ("⇧" or "⇧ ") and the ARIA name of the modifier. */
-export function shortcutLabels(mac = isMacPlatform()) {
-  return {
-    modifier: mac ? "⌘" : "Ctrl ",
-    shift: mac ? "⇧" : "⇧ ",
-    aria: mac ? "Meta" : "Control",
-  };
 }

@@ -24,9 +24,9 @@ export interface PostCreateInput {
   form: InvoiceForm;
   pdfLanguage: PdfLanguage;
   newId: () => string;
-  /** That company's saved services and customers now, and their replacement. */
+  /** That company's saved services and customers now, and their replacement; something when it was not stored. */
   readRecords: () => CompanyRecords;
-  writeRecords: (records: CompanyRecords) => void;
+  writeRecords: (records: CompanyRecords) => unknown;
 }
 
 export interface PostCreateServices {
@@ -40,6 +40,8 @@ export interface PostCreateServices {
 export interface PostCreateResult {
   added: boolean;
   customer: Customer | undefined;
+  /** The learned records reached local storage; otherwise they live in memory only. */
+  stored: boolean;
 }
 
 export function runPostCreateSteps(input: PostCreateInput, services: PostCreateServices): PostCreateResult {
@@ -55,6 +57,10 @@ export function runPostCreateSteps(input: PostCreateInput, services: PostCreateS
   const records = input.readRecords();
   const savedItems = mergeSavedServices(records.savedItems, normalizeItemNumbers(form.items), input.newId, form.invoiceSettings.currency);
   const upserted = upsertSavedCustomer(records.savedRecipients, form.recipient, defaults, input.newId, now);
-  input.writeRecords({ savedItems, savedRecipients: upserted.customers });
-  return { added: upserted.added, customer: upserted.added ? upserted.customers.at(-1) : undefined };
+  const notStored = input.writeRecords({ savedItems, savedRecipients: upserted.customers });
+  return {
+    added: upserted.added,
+    customer: upserted.added ? upserted.customers.at(-1) : undefined,
+    stored: notStored === undefined || notStored === null,
+  };
 }

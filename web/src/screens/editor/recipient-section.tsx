@@ -70,7 +70,7 @@ export function RecipientSection({ form, recipient }: { form: InvoiceEditorForm;
   const customers = store.savedRecipients;
   const taxId = recipient.taxIDOrTRID.trim();
   const foreign = taxId === FOREIGN_TAX_ID;
-  const exact = findSavedCustomer(customers, taxId, customerDisplayName(recipient));
+  const exact = findSavedCustomer(customers, taxId, customerDisplayName(recipient), recipient.country);
   const byTaxId = exact ? undefined : findCustomerByTaxId(customers, taxId);
 
   const filled = useTaxpayerAutofill(

@@ -13,6 +13,12 @@ import {
   type SubmissionDeps,
 } from "./submission.ts";
 
+const toasts = vi.hoisted(() => [] as string[]);
+vi.mock("@korvane/ui", async (original) => {
+  const record = (title: string) => void toasts.push(title);
+  return { ...(await original<object>()), toast: Object.assign(record, { success: record, warning: record }) };
+});
+
 let counter = 0;
 const ids = () => `id-${++counter}`;
 const session = { token: "t" } as unknown as PortalSession;
@@ -25,13 +31,14 @@ function filledForm(): InvoiceForm {
   return form;
 }
 
-function fakeStore(entities: Entity[], active: string) {
+function fakeStore(entities: Entity[], active: string, storageFull = false) {
   const store = {
     entities,
     activeEntityId: active,
     newId: ids,
     updateEntity: (id: string, updater: (entity: Entity) => Entity) => {
       store.entities = store.entities.map((entity) => (entity.id === id ? updater(entity) : entity));
+      return storageFull ? { error: new DOMException("full", "QuotaExceededError"), entities: store.entities } : null;
     },
   };
   return store;
@@ -106,6 +113,48 @@ describe("a created draft is never orphaned", () => {
     await submitInvoice(d, { sign: false, values: filledForm(), pdfLanguage: "tr" });
     expect(store.entities.find((entity) => entity.id === "a")!.savedRecipients).toHaveLength(1);
     expect(store.entities.find((entity) => entity.id === "b")!.savedRecipients).toHaveLength(0);
+  });
+});
+
+describe("the customer learned from the invoice", () => {
+  it("an invoice to a customer abroad of a saved name but another country adds it, the saved one unchanged", async () => {
+    const almanya = {
+      id: "de",
+      taxIDOrTRID: "2222222222",
+      taxOffice: "",
+      title: "Acme GmbH",
+      name: "",
+      surname: "",
+      fullAddress: "Berlin",
+      country: "Almanya",
+      city: "Berlin",
+      district: "",
+    };
+    const store = fakeStore([{ ...newEntity(0, ids), id: "a", savedRecipients: [almanya] }], "a");
+    const values = filledForm();
+    values.recipient = { ...values.recipient, ...almanya, id: "r", country: "Fransa", city: "Paris", fullAddress: "Paris" };
+    const { deps: d } = deps({}, store);
+    await submitInvoice(d, { sign: false, values, pdfLanguage: "en" });
+    const saved = store.entities[0]!.savedRecipients;
+    expect(saved[0]).toBe(almanya);
+    expect(saved.map((customer) => [customer.country, customer.city])).toEqual([
+      ["Almanya", "Berlin"],
+      ["Fransa", "Paris"],
+    ]);
+  });
+});
+
+describe("the saved-customer notice", () => {
+  it.each([
+    ["is shown when the new customer was stored", false, true],
+    ["is left to the lasting storage error when it lives in memory only", true, false],
+  ])("%s", async (_name, storageFull, shown) => {
+    toasts.length = 0;
+    const store = fakeStore([{ ...newEntity(0, ids), id: "a" }], "a", storageFull);
+    const { deps: d } = deps({}, store);
+    await submitInvoice(d, { sign: false, values: filledForm(), pdfLanguage: "tr" });
+    expect(store.entities[0]!.savedRecipients).toHaveLength(1);
+    expect(toasts.includes("Müşteri kaydedildi")).toBe(shown);
   });
 });
 

@@ -103,7 +103,8 @@ export async function submitInvoice(deps: SubmissionDeps, variables: SubmissionV
   const title = outcomeTitle(draft);
   if (draft.html !== undefined) toast.success(title);
   else toast.warning(title + READ_BACK_FAILED_SUFFIX);
-  if (steps?.added && steps.customer) toast("Müşteri kaydedildi", { description: customerLabel(steps.customer) });
+  // While the records live in memory only, the lasting storage error speaks instead.
+  if (steps?.added && steps.customer && steps.stored) toast("Müşteri kaydedildi", { description: customerLabel(steps.customer) });
 
   const outcome = { draft, values };
   keepOutcome(outcome);

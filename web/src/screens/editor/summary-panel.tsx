@@ -7,7 +7,7 @@ import type { PdfLanguage } from "../../invoice/reference.ts";
 import type { FieldMessages } from "../../invoice/validation.ts";
 import type { InvoiceForm } from "../../records/index.ts";
 import { FieldMessage } from "../../form/form-field.tsx";
-import { shortcutLabels } from "./keys.ts";
+import { shortcutAria, shortcutHint } from "../../app/platform.ts";
 import { PDFLanguageChips } from "./recipient-widgets.tsx";
 import type { RunningSubmission } from "./submission.ts";
 
@@ -103,12 +103,11 @@ export function PdfRow({
 }
 
 export function submitKeyLabels() {
-  const labels = shortcutLabels();
   return {
-    draft: `${labels.modifier}↵`,
-    sign: labels.modifier === "⌘" ? "⌘⇧↵" : "Ctrl ⇧ ↵",
-    draftAria: `${labels.aria}+Enter`,
-    signAria: `${labels.aria}+Shift+Enter`,
+    draft: shortcutHint("↵"),
+    sign: shortcutHint(["⇧", "↵"]),
+    draftAria: shortcutAria("↵"),
+    signAria: shortcutAria(["⇧", "↵"]),
   };
 }
 

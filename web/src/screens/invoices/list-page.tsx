@@ -29,7 +29,8 @@ import { useAppActions } from "../../app/actions";
 import { GibErrorState } from "../../guard";
 import { useStore } from "../../store";
 import { InvoiceAmount } from "./invoice-amount";
-import { hasModifier, modifierHint } from "./keys";
+import { hasModifier } from "./keys";
+import { shortcutHint } from "../../app/platform";
 import { PeriodPicker, StatusSelect } from "./period-picker";
 import { rowSubtitle, rowTitle } from "./row-text";
 
@@ -175,7 +176,7 @@ export function InvoiceListPage() {
           <RefreshCw size={16} aria-hidden="true" {...stylex.props(fetching && styles.spinning)} />
         </TooltipTrigger>
         <TooltipContent>
-          Yenile <Kbd>{modifierHint("R")}</Kbd>
+          Yenile <Kbd>{shortcutHint("R")}</Kbd>
         </TooltipContent>
       </Tooltip>
       <Button onClick={newInvoice}>Yeni fatura</Button>
@@ -249,7 +250,7 @@ export function InvoiceListPage() {
                 <Progress label="Faturalar GİB’den alınıyor" value={done} max={total} valueText={`${done}/${total} hafta`} />
                 <p {...stylex.props(styles.bannerText)}>
                   GİB faturaları haftalık veriyor, bu yüzden uzun bir aralık biraz sürer. Liste geldikçe doluyor; geçmiş
-                  haftalar bu Mac’te saklanır, bir dahaki sefere hemen açılır.
+                  haftalar bu bilgisayarda saklanır, bir dahaki sefere hemen açılır.
                 </p>
               </div>
             )}

@@ -23,7 +23,8 @@ import {
   type KeyboardEvent as ReactKeyboardEvent,
   type ReactNode,
 } from "react";
-import { hasModifier, isDialogOpen, modifierHint } from "./keys";
+import { hasModifier, isDialogOpen } from "./keys";
+import { shortcutHint } from "../../app/platform";
 import {
   MIN_PAGE_HEIGHT,
   PAGE_WIDTH,
@@ -269,16 +270,16 @@ function HintedButton({ label, hint, onClick, disabled, children }: { label: str
 export function ZoomControls({ zoom }: { zoom: ZoomState }) {
   return (
     <div role="group" aria-label="Yakınlaştırma" {...stylex.props(styles.controls)}>
-      <HintedButton label="Uzaklaştır" hint={modifierHint("-")} onClick={() => zoom.zoomOut()}>
+      <HintedButton label="Uzaklaştır" hint={shortcutHint("-")} onClick={() => zoom.zoomOut()}>
         <Minus size={16} aria-hidden="true" />
       </HintedButton>
       <span aria-live="polite" {...stylex.props(styles.percent)}>
         {zoomPercentText(zoom.factor)}
       </span>
-      <HintedButton label="Yakınlaştır" hint={modifierHint("+")} onClick={() => zoom.zoomIn()}>
+      <HintedButton label="Yakınlaştır" hint={shortcutHint("+")} onClick={() => zoom.zoomIn()}>
         <Plus size={16} aria-hidden="true" />
       </HintedButton>
-      <HintedButton label="Genişliğe sığdır" hint={modifierHint("0")} onClick={zoom.fit} disabled={zoom.fitted}>
+      <HintedButton label="Genişliğe sığdır" hint={shortcutHint("0")} onClick={zoom.fit} disabled={zoom.fitted}>
         <MoveHorizontal size={16} aria-hidden="true" />
       </HintedButton>
     </div>

@@ -21,6 +21,7 @@ import { startSMSSign, verifyAndSign } from "../../portal/portal-client";
 import { GibRunner, useGibAccount } from "../../portal/runner";
 import type { Lease } from "../../portal/session-manager";
 import { SMS_CODE_LENGTH, validateSmsCode } from "../../guard";
+import { maskedPhoneText } from "../../invoice/phone.ts";
 import { useStore } from "../../store";
 import { boundSessionHold, type HoldBoundOptions } from "./session-hold";
 
@@ -286,7 +287,7 @@ export function SMSCodeForm({ phone, onVerify, onResend }: SMSCodeFormProps) {
     <form ref={form} onSubmit={onSubmit} noValidate {...stylex.props(styles.form)}>
       <DialogHeader>
         <DialogTitle>SMS ile onayla</DialogTitle>
-        <DialogDescription>{phone} numarasına gelen SMS şifresini gir. Onaylanan fatura kesinleşir.</DialogDescription>
+        <DialogDescription>{maskedPhoneText(phone)} numarasına gelen SMS şifresini gir. Onaylanan fatura kesinleşir.</DialogDescription>
       </DialogHeader>
       <div {...stylex.props(styles.field)}>
         <span id={labelId} {...stylex.props(styles.label)}>

@@ -61,7 +61,7 @@ export function ActivitySection() {
   return (
     <SettingsSection
       title="Ajan etkinliği"
-      description="Son 200 çağrı, araca verilen girdiyle birlikte bu Mac’te tutulur. SMS şifreleri ve şifreler gizlenir."
+      description="Son 200 çağrı, araca verilen girdiyle birlikte bu bilgisayarda tutulur. SMS şifreleri ve şifreler gizlenir."
     >
       {entries.length === 0 ? (
         <SettingsRow>

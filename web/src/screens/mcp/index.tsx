@@ -20,7 +20,7 @@ function ServerSection() {
       title="MCP sunucusu"
       description="Claude, Cursor gibi yapay zekâ uygulamaları Korvane üzerinden faturalarını listeleyebilir, müşterilerini görebilir ve taslak oluşturabilir. Onaylamak ve silmek için İzinler’deki anahtarı açman gerekir. Pencereyi kapatınca Korvane menü çubuğunda çalışmaya devam eder; ajan çağırınca kapalı Korvane arka planda açılır."
     >
-      <SettingsRow label="MCP" hint="Korvane kapalıyken de çalışır, yalnızca bu Mac bağlanabilir">
+      <SettingsRow label="MCP" hint="Korvane kapalıyken de çalışır, yalnızca bu bilgisayardan bağlanılabilir">
         <Switch
           aria-label="MCP sunucusu"
           checked={enabled}
@@ -72,7 +72,7 @@ function ToolsSection() {
   return (
     <SettingsSection
       title="Araçlar"
-      description={`İşaretli araçlar yalnızca “${ALLOW_ACTIONS_LABEL}” açıkken çalışır. Araçlar seçili şirketle çalışır; ajan başka bir şirketi adıyla seçebilir, Korvane’daki seçim değişmez.`}
+      description={`İşaretli araçlar yalnızca “${ALLOW_ACTIONS_LABEL}” açıkken çalışır. Araçlar seçili şirketle çalışır; ajan başka bir şirketi adıyla seçebilir, Korvane’deki seçim değişmez.`}
     >
       {tools.map(([name, tool]) => (
         <SettingsRow key={name} label={tool.title} hint={tool.description}>

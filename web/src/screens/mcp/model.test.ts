@@ -60,7 +60,7 @@ describe("bridge state and set-up warning", () => {
   it.each([
     [true, status("/opt/k/korvane-mcp"), true, undefined],
     [false, status("/opt/k/korvane-mcp"), true, "Kurulum yalnızca Korvane uygulamasında çalışır."],
-    [true, status("/opt/k/korvane-mcp", false), false, "Korvane’nın MCP köprüsü bulunamadı. Korvane’yı yeniden kur."],
+    [true, status("/opt/k/korvane-mcp", false), false, "Korvane’nin MCP köprüsü bulunamadı. Korvane’yi yeniden kur."],
     [true, status("/Volumes/K/korvane-mcp"), false, "Korvane disk görüntüsünden çalışıyor. Önce Uygulamalar klasörüne taşı, sonra ekle."],
     [true, status("/x/AppTranslocation/k"), false, "Korvane İndirilenler’den çalışıyor. Önce Uygulamalar klasörüne taşı, sonra ekle."],
     [true, undefined, false, undefined],
@@ -71,7 +71,7 @@ describe("bridge state and set-up warning", () => {
   });
 
   it("reads a malformed status as no bridge and no clients", () => {
-    expect(readStatus(null)).toEqual({ bridgePath: "", bridgeFound: false, clients: [] });
+    expect(readStatus(null)).toEqual({ bridgePath: "", bridgeFound: false, home: "", clients: [] });
     expect(readStatus({ bridgeFound: true, clients: [null, { name: 3 }] }).clients).toEqual([{ name: "", version: "", lastSeen: 0 }]);
   });
 });
@@ -90,13 +90,16 @@ describe("agents", () => {
   });
 
   it.each([
-    ["/Users/ayse/.cursor/mcp.json", "~/.cursor/mcp.json"],
-    ["/home/ayse/.cursor/mcp.json", "~/.cursor/mcp.json"],
-    ["/tmp/home/.cursor/mcp.json", "/tmp/home/.cursor/mcp.json"],
-    ["/Users/ayse", "~"],
-    ["/Usersx/ayse/a", "/Usersx/ayse/a"],
-  ])("shows %s as %s", (path, shown) => {
-    expect(displayConfigPath(path)).toBe(shown);
+    ["/home/ayse/.cursor/mcp.json", "/home/ayse", "~/.cursor/mcp.json"],
+    ["/root/.config/zed/settings.json", "/root", "~/.config/zed/settings.json"],
+    ["/var/lib/ayse/.cursor/mcp.json", "/var/lib/ayse/", "~/.cursor/mcp.json"],
+    ["/home/ayse", "/home/ayse", "~"],
+    ["/home/mehmet/.cursor/mcp.json", "/home/ayse", "/home/mehmet/.cursor/mcp.json"],
+    ["/home/ayseler/.cursor/mcp.json", "/home/ayse", "/home/ayseler/.cursor/mcp.json"],
+    ["/Users/ayse/.cursor/mcp.json", "/home/ayse", "/Users/ayse/.cursor/mcp.json"],
+    ["/home/ayse/.cursor/mcp.json", "", "/home/ayse/.cursor/mcp.json"],
+  ])("shows %s under the home %s as %s", (path, home, shown) => {
+    expect(displayConfigPath(path, home)).toBe(shown);
   });
 
   const agents = [agent("cursor", "Cursor"), agent("zed", "Zed")];
@@ -110,7 +113,7 @@ describe("agents", () => {
         {
           kind: "success",
           message: "Korvane eklendi",
-          description: "Zed yeniden açılınca Korvane’yı görür. Eski ayarların yedeği dosyanın yanında, .korvane.bak uzantısıyla.",
+          description: "Zed yeniden açılınca Korvane’yi görür. Eski ayarların yedeği dosyanın yanında, .korvane.bak uzantısıyla.",
         },
       ],
     },
@@ -124,7 +127,7 @@ describe("agents", () => {
       what: "removing from two",
       action: "remove" as const,
       results: [result("cursor"), result("zed")],
-      toasts: [{ kind: "success", message: "Korvane kaldırıldı", description: "Cursor, Zed yeniden açılınca Korvane’yı görmez." }],
+      toasts: [{ kind: "success", message: "Korvane kaldırıldı", description: "Cursor, Zed yeniden açılınca Korvane’yi görmez." }],
     },
     {
       what: "nothing to remove",

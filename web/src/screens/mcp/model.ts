@@ -15,6 +15,8 @@ export interface ClientSeen {
 export interface ScreenStatus {
   bridgePath: string;
   bridgeFound: boolean;
+  /** The user's home directory, "" when the program did not say. */
+  home: string;
   clients: ClientSeen[];
 }
 
@@ -46,6 +48,7 @@ export function readStatus(value: unknown): ScreenStatus {
   return {
     bridgePath: text(row.bridgePath),
     bridgeFound: row.bridgeFound === true,
+    home: text(row.home),
     clients: clients.map((c) => ({
       name: text(c.name),
       version: text(c.version),
@@ -55,7 +58,7 @@ export function readStatus(value: unknown): ScreenStatus {
 }
 
 function list(value: unknown): Row[] {
-  if (!Array.isArray(value)) throw new Error("Korvane’dan beklenmeyen bir yanıt geldi.");
+  if (!Array.isArray(value)) throw new Error("Korvane’den beklenmeyen bir yanıt geldi.");
   return value.filter(isRow);
 }
 
@@ -94,7 +97,7 @@ export function bridgeState(status: ScreenStatus | undefined): BridgeState {
 
 export function setupWarning(inApp: boolean, status: ScreenStatus | undefined, bridge: BridgeState): string | undefined {
   if (!inApp) return "Kurulum yalnızca Korvane uygulamasında çalışır.";
-  if (status && !status.bridgeFound) return "Korvane’nın MCP köprüsü bulunamadı. Korvane’yı yeniden kur.";
+  if (status && !status.bridgeFound) return "Korvane’nin MCP köprüsü bulunamadı. Korvane’yi yeniden kur.";
   if (bridge.problem === "translocated") return "Korvane İndirilenler’den çalışıyor. Önce Uygulamalar klasörüne taşı, sonra ekle.";
   if (bridge.problem === "volume") return "Korvane disk görüntüsünden çalışıyor. Önce Uygulamalar klasörüne taşı, sonra ekle.";
   return undefined;
@@ -107,9 +110,12 @@ export function groupAgents(agents: readonly AgentStatus[]): { installed: AgentS
   return { installed: sorted.filter((a) => a.installed), missing: sorted.filter((a) => !a.installed) };
 }
 
-// The home directory as "~": macOS homes, and the Linux ones where this build runs.
-export function displayConfigPath(path: string): string {
-  return path.replace(/^\/(?:Users|home)\/[^/]+(?=\/|$)/u, "~");
+// The user's own home directory as "~", wherever it is; another user's home stays as it is.
+export function displayConfigPath(path: string, home: string): string {
+  const base = home.replace(/\/+$/u, "");
+  if (base === "") return path;
+  if (path === base) return "~";
+  return path.startsWith(`${base}/`) ? `~${path.slice(base.length)}` : path;
 }
 
 export type AgentAction = "add" | "remove";
@@ -133,9 +139,9 @@ export function agentToasts(action: AgentAction, results: readonly AgentResult[]
         ? {
             kind: "success",
             message: "Korvane eklendi",
-            description: `${names} yeniden açılınca Korvane’yı görür. Eski ayarların yedeği dosyanın yanında, .korvane.bak uzantısıyla.`,
+            description: `${names} yeniden açılınca Korvane’yi görür. Eski ayarların yedeği dosyanın yanında, .korvane.bak uzantısıyla.`,
           }
-        : { kind: "success", message: "Korvane kaldırıldı", description: `${names} yeniden açılınca Korvane’yı görmez.` },
+        : { kind: "success", message: "Korvane kaldırıldı", description: `${names} yeniden açılınca Korvane’yi görmez.` },
     );
   } else if (results.some((r) => r.success)) {
     toasts.push({ kind: "success", message: action === "add" ? "Zaten ekli" : "Zaten kaldırılmış" });

@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-const STATUS = { running: true, port: 41234, bridgePath: "/opt/k/korvane-mcp", bridgeFound: true, clients: [] };
+const STATUS = { running: true, port: 41234, bridgePath: "/opt/k/korvane-mcp", bridgeFound: true, home: "/home/u", clients: [] };
 const native = vi.hoisted(() => ({
   status: vi.fn(async (): Promise<unknown> => null),
   agents: vi.fn(async (): Promise<unknown> => []),
@@ -142,7 +142,7 @@ describe("agent set-up", () => {
     fireEvent.click(button("Kaldır"));
     await flush();
     expect(native.remove).toHaveBeenCalledWith(["zed"]);
-    expect(toast.success).toHaveBeenCalledWith("Korvane kaldırıldı", { description: "Zed yeniden açılınca Korvane’yı görmez." });
+    expect(toast.success).toHaveBeenCalledWith("Korvane kaldırıldı", { description: "Zed yeniden açılınca Korvane’yi görmez." });
   });
 
   it("Tümünü ekle adds to the installed agents that lack the entry and refetches the list", async () => {
@@ -166,18 +166,18 @@ describe("agent set-up", () => {
     expect(native.add).toHaveBeenCalledWith(["codex", "zed"]);
     expect(toast.error).toHaveBeenCalledWith("Codex: Ayar dosyası bozuk.");
     expect(toast.success).toHaveBeenCalledWith("Korvane eklendi", {
-      description: "Zed yeniden açılınca Korvane’yı görür. Eski ayarların yedeği dosyanın yanında, .korvane.bak uzantısıyla.",
+      description: "Zed yeniden açılınca Korvane’yi görür. Eski ayarların yedeği dosyanın yanında, .korvane.bak uzantısıyla.",
     });
     expect(native.agents.mock.calls.length).toBe(calls + 1);
   });
 
   it("a failed command call gives an error toast and frees the buttons", async () => {
     native.agents.mockResolvedValue([agent("cursor", "Cursor")]);
-    native.add.mockRejectedValueOnce("Korvane’nın MCP köprüsü bulunamadı. Korvane’yı yeniden kur.");
+    native.add.mockRejectedValueOnce("Korvane’nin MCP köprüsü bulunamadı. Korvane’yi yeniden kur.");
     await mount();
     fireEvent.click(button("Ekle"));
     await flush();
-    expect(toast.error).toHaveBeenCalledWith("Korvane’nın MCP köprüsü bulunamadı. Korvane’yı yeniden kur.");
+    expect(toast.error).toHaveBeenCalledWith("Korvane’nin MCP köprüsü bulunamadı. Korvane’yi yeniden kur.");
     expect(button("Ekle").disabled).toBe(false);
   });
 

@@ -38,11 +38,13 @@ async function copyText(text: string, done: string) {
 
 function AgentRow({
   agent,
+  home,
   busy,
   canAdd,
   onRun,
 }: {
   agent: AgentStatus;
+  home: string;
   busy: boolean;
   canAdd: boolean;
   onRun: (ids: string[], action: AgentAction) => void;
@@ -51,7 +53,7 @@ function AgentRow({
     agent.error !== null ? (
       <span {...sx(styles.error)}>{agent.error}</span>
     ) : (
-      <code {...sx(styles.code)}>{displayConfigPath(agent.configPath)}</code>
+      <code {...sx(styles.code)}>{displayConfigPath(agent.configPath, home)}</code>
     );
   return (
     <SettingsRow label={agent.name} hint={hint}>
@@ -97,7 +99,7 @@ export function SetupSection({ status }: { status: ScreenStatus | undefined }) {
   }
   const onRun = (ids: string[], action: AgentAction) => void run(ids, action);
   const row = (agent: AgentStatus) => (
-    <AgentRow key={agent.id} agent={agent} busy={busy.has(agent.id)} canAdd={bridge.canAdd} onRun={onRun} />
+    <AgentRow key={agent.id} agent={agent} home={status?.home ?? ""} busy={busy.has(agent.id)} canAdd={bridge.canAdd} onRun={onRun} />
   );
   const snippetPath = bridge.path ?? DEFAULT_BRIDGE_PATH;
 
@@ -105,7 +107,7 @@ export function SetupSection({ status }: { status: ScreenStatus | undefined }) {
     <>
       <SettingsSection
         title="Kurulum"
-        description="Korvane’yı kullandığın yapay zekâ uygulamalarına ekle. Ayar dosyasının yedeğini alır, diğer ayarlarına dokunmaz. Korvane kapalıysa uygulama onu açar; MCP sunucusu açık olmalı."
+        description="Korvane’yi kullandığın yapay zekâ uygulamalarına ekle. Ayar dosyasının yedeğini alır, diğer ayarlarına dokunmaz. Korvane kapalıysa uygulama onu açar; MCP sunucusu açık olmalı."
       >
         {warning !== undefined && (
           <SettingsRow>
@@ -120,14 +122,14 @@ export function SetupSection({ status }: { status: ScreenStatus | undefined }) {
         {agentsQuery.isSuccess && installed.length === 0 && (
           <SettingsRow>
             <SettingsValue tone="muted">
-              Bu Mac’te bilinen bir uygulama bulunamadı. Diğer uygulamalar’dan ekleyebilirsin.
+              Bu bilgisayarda bilinen bir uygulama bulunamadı. Diğer uygulamalar’dan ekleyebilirsin.
             </SettingsValue>
           </SettingsRow>
         )}
         {installed.length > 0 && (
           <SettingsRow
             label={`${installed.length} uygulama bulundu`}
-            hint={lacking.length === 0 ? "Bulunan uygulamaların hepsinde ekli" : "Bu Mac’te bulunan uygulamaların hepsine ekler"}
+            hint={lacking.length === 0 ? "Bulunan uygulamaların hepsinde ekli" : "Bu bilgisayarda bulunan uygulamaların hepsine ekler"}
           >
             <Button
               disabled={!bridge.canAdd || lacking.length === 0 || installed.some((a) => busy.has(a.id))}
@@ -143,7 +145,7 @@ export function SetupSection({ status }: { status: ScreenStatus | undefined }) {
         <SettingsDisclosure label="Diğer uygulamalar" hint={`${missing.length} uygulama`}>
           <SettingsSection
             title="Bulunamayanlar"
-            description="Bu Mac’te bulunamadılar. Eklersen Korvane ayar dosyasını oluşturur; uygulamayı kurduğunda Korvane hazır olur."
+            description="Bu bilgisayarda bulunamadılar. Eklersen Korvane ayar dosyasını oluşturur; uygulamayı kurduğunda Korvane hazır olur."
           >
             {missing.map(row)}
           </SettingsSection>

@@ -167,7 +167,7 @@ export function AboutSection() {
           Göster
         </Button>
       </SettingsRow>
-      <SettingsRow label="Açık kaynak lisansları" hint="Korvane’nın içindeki başka projelerden gelen kodun lisansları">
+      <SettingsRow label="Açık kaynak lisansları" hint="Korvane’nin içindeki başka projelerden gelen kodun lisansları">
         <Button variant="outline" onClick={() => setLicence("notices")}>
           Göster
         </Button>

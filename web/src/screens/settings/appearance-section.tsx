@@ -12,6 +12,7 @@ import {
   usePalette,
   type Theme,
 } from "@korvane/ui";
+import { DESKTOP } from "../../app/platform";
 import { isDesktopApp } from "@korvane/framework";
 import { useState } from "react";
 import { useMenuBarSetting } from "./menu-bar";
@@ -24,7 +25,7 @@ export function AppearanceSection() {
   const menuBar = useMenuBarSetting();
   return (
     <SettingsSection title="Görünüm">
-      <SettingsRow label="Tema" hint="Sistem, macOS görünüm ayarını izler">
+      <SettingsRow label="Tema" hint={`Sistem, ${DESKTOP.followsAppearance}`}>
         <ChoiceChips
           aria-label="Tema"
           options={THEMES.map((value) => ({ value, label: THEME_LABELS[value] }))}
@@ -47,7 +48,7 @@ export function AppearanceSection() {
       <SettingsRow
         label="Menü çubuğunda göster"
         htmlFor="menu-bar-switch"
-        hint="Gizlersen Korvane arka planda çalışmaya devam eder. Pencereyi açmak için Korvane’yı Finder’dan ya da Spotlight’tan aç."
+        hint={`Gizlersen Korvane arka planda çalışmaya devam eder. Pencereyi açmak için Korvane’yi ${DESKTOP.openFromLauncher}.`}
       >
         <Switch
           id="menu-bar-switch"

@@ -93,7 +93,7 @@ export function CompaniesSection() {
           <AlertDialogHeader>
             <AlertDialogTitle>{`${deleting?.name ?? ""} silinsin mi?`}</AlertDialogTitle>
             <AlertDialogDescription>
-              Şirketin GİB giriş bilgileri, firma bilgileri, müşterileri ve hizmetleri bu Mac’ten silinir. GİB’deki faturalar
+              Şirketin GİB giriş bilgileri, firma bilgileri, müşterileri ve hizmetleri bu bilgisayardan silinir. GİB’deki faturalar
               etkilenmez. Bu işlem geri alınamaz.
             </AlertDialogDescription>
           </AlertDialogHeader>

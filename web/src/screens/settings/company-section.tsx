@@ -20,7 +20,7 @@ import {
 } from "../../company-fields";
 import { IBAN_MASK, PHONE_MASK, PHONE_PREFIX, PDF_STYLES, pickPdfStyle } from "../../invoice";
 import type { PdfStyle } from "../../invoice/reference";
-import { useStore } from "../../store";
+import { LOGO_NO_ROOM_TEXT, isQuotaError, notStoredText, useStore } from "../../store";
 import type { MaskitoOptions } from "@maskito/core";
 
 const SWIFT_MASK: MaskitoOptions = { mask: /^[0-9A-Z]{0,11}$/u };
@@ -173,7 +173,13 @@ function LogoRow() {
     setBusy(true);
     try {
       const data = await prepareLogo(file);
-      store.setCompanyInfo((previous) => ({ ...previous, logo: data }));
+      // A logo that does not fit beside what is stored is refused here, while the user can pick another.
+      const failure = store.saveEntity(store.activeEntityId, (entity) => ({
+        ...entity,
+        companyInfo: { ...entity.companyInfo, logo: data },
+      }));
+      if (failure)
+        toast.error(isQuotaError(failure.error) ? LOGO_NO_ROOM_TEXT : notStoredText(failure.error, failure.entities));
     } catch (error) {
       toast.error(error instanceof Error ? error.message : "Logo işlenemedi. Tekrar dene.");
     } finally {

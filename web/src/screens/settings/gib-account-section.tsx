@@ -95,7 +95,7 @@ export function GibAccountSection() {
   return (
     <SettingsSection
       title="GİB hesabı"
-      description="e-Arşiv portalına girdiğin kullanıcı kodu ve şifre. Bunlar yoksa mali müşavirinden ya da İnteraktif Vergi Dairesi’nden alabilirsin. Şifre bu Mac’in Anahtar Zinciri’nde saklanır."
+      description="e-Arşiv portalına girdiğin kullanıcı kodu ve şifre. Bunlar yoksa mali müşavirinden ya da İnteraktif Vergi Dairesi’nden alabilirsin. Şifre bu bilgisayarın anahtarlığında saklanır."
     >
       <SettingsRow label="Şirket">
         <SettingsValue>{company.name}</SettingsValue>
