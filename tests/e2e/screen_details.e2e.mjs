@@ -525,3 +525,40 @@ test("a skip link, the first stop of the Tab key, takes the focus past the sideb
   }
   await setWindowSize(1200, 800);
 });
+
+test("the smaller layout faults stay mended", async (t) => {
+  const cases = [
+    ["Göster sits beside the password field, not under it", "/ayarlar", `
+      const field = document.getElementById("gib-password").getBoundingClientRect();
+      const button = document.querySelector('button[aria-label="Şifreyi göster"]').getBoundingClientRect();
+      return Math.abs((field.top + field.bottom) / 2 - (button.top + button.bottom) / 2) < 4 && button.left >= field.right
+        ? true : "field " + JSON.stringify(field) + ", button " + JSON.stringify(button);`],
+    ["the status select has the border of the period button beside it", "/faturalar", `
+      const status = getComputedStyle(document.querySelector('[aria-label="Durum"]')).borderTopColor;
+      const period = getComputedStyle(document.querySelector('[aria-label^="Tarih aralığı:"]')).borderTopColor;
+      return status === period ? true : status + " against " + period;`],
+    ["a signed invoice's actions stand beside its title", "/faturalar", `
+      const title = document.querySelector("main h2");
+      const actions = [...document.querySelectorAll("main button")].find((b) => b.textContent.trim() === "Tekrar kes");
+      if (!title || !actions) return "no invoice open";
+      const t = title.getBoundingClientRect(), a = actions.getBoundingClientRect();
+      return a.top < t.bottom ? true : "title ends at " + t.bottom + ", the actions start at " + a.top;`],
+  ];
+  for (const [what, path, check] of cases) {
+    await t.test(what, async () => {
+      await openSection(path);
+      if (path !== "/ayarlar") await session.click(await session.waitForElement("[role=option]", 20000));
+      await sleep(800);
+      assert.equal(await session.execute(check), true);
+    });
+  }
+  await t.test("Gelişmiş shows a disclosure chevron as İskonto does", async () => {
+    await openStartView();
+    await clickXpath(session, `//button[normalize-space(.)="Boş fatura"]`, "Boş fatura");
+    await session.waitForElement(`[id="recipient.title"]`, 15000);
+    const marker = await session.execute(`const summary = [...document.querySelectorAll("summary")].find((s) => s.textContent.includes("Gelişmiş"));
+      const icon = summary.querySelector("svg")?.getBoundingClientRect();
+      return !!icon && icon.width > 0 && icon.height > 0;`);
+    assert.equal(marker, true);
+  });
+});

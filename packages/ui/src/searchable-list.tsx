@@ -56,8 +56,8 @@ const styles = stylex.create({
     flexDirection: "column",
     gap: 2,
     // A row brought into view stops clear of the sticky search bar above and the key hints below.
-    scrollMarginTop: "4.5rem",
-    scrollMarginBottom: "3rem",
+    scrollMarginTop: "4rem",
+    scrollMarginBottom: "2.5rem",
     cursor: "default",
     userSelect: "none",
     borderRadius: "var(--radius)",

@@ -32,7 +32,9 @@ const styles = stylex.create({
     boxShadow: "var(--panel-shadow)",
     marginBlock: 8,
     marginInlineEnd: 8,
-    overflow: "hidden",
+    // Clipped rather than hidden: a hidden overflow can still be scrolled by a row or field brought
+    // into view, and the whole screen would shift under its header.
+    overflow: "clip",
     outline: "none",
   },
   // Out of sight until the keyboard reaches it, then over the sidebar's top.

@@ -17,8 +17,7 @@ const styles = stylex.create({
   root: { display: "flex", flexDirection: "column", gap: "1rem" },
   heading: { margin: 0, fontSize: "1rem", fontWeight: 500 },
   text: { margin: 0, fontSize: ".8125rem", color: "var(--muted-foreground)" },
-  // Chips keep their own width; stretched to the pane they read as one wide control.
-  row: { display: "flex", flexDirection: "column", alignItems: "flex-start", gap: ".375rem" },
+  row: { display: "flex", flexDirection: "column", gap: ".375rem" },
   inline: { display: "flex", alignItems: "center", gap: ".5rem" },
 });
 
