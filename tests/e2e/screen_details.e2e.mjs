@@ -351,32 +351,31 @@ test("axe-core finds nothing critical or serious on the main screens, the palett
 });
 
 test("the focus stays with the control that acted, or comes back to it, and never falls to the page body", async (t) => {
-  // Closed by Escape, or by choosing an entry that leaves the screen as it is.
-  for (const [how, close] of [
-    ["Escape", () => keys(down(ESCAPE), up(ESCAPE))],
-    ["choosing Müşteriler", () => keys(..."müşteriler".split("").flatMap((c) => [down(c), up(c)]), down(ENTER), up(ENTER))],
-  ]) {
-    await t.test(`the palette closed by ${how} returns the focus to the list that had it`, async () => {
-      await openSection("/musteriler");
-      await session.click(await session.waitForElement("[role=listbox]", 10000));
-      const before = await focused();
+  await t.test("a dialog opened from a toast's button, gone with the toast, gives the focus back to the list", async () => {
+    const dialogOpen = () => session.execute(`return !!document.querySelector("[role=dialog]")`);
+    // A finished scan whose dialog was closed offers its results in a toast with "Seç".
+    const offer = () => session.execute(`return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Seç")`);
+    if (!(await offer())) {
       await press("k", CTRL);
       await waitFor(paletteOpen, "the palette");
-      await close();
-      await waitFor(async () => !(await paletteOpen()), "the palette closed");
-      await waitFor(async () => (await focused()) === before, `the focus back on ${before} (now ${await focused()})`, 3000);
-    });
-  }
-
-  await t.test("Escape out of the import dialog opened from the palette returns there too", async () => {
+      await keys(..."içe aktar".split("").flatMap((c) => [down(c), up(c)]), down(ENTER), up(ENTER));
+      await session.waitForElement("[role=dialog]", 10000);
+      if (await session.execute(`return document.querySelector("[role=dialog]").innerText.includes("Faturaları tara")`)) {
+        await clickXpath(session, `//*[@role="dialog"]//*[normalize-space(.)="3 ay"]`, "3 ay");
+        await clickXpath(session, `//*[@role="dialog"]//button[normalize-space(.)="Faturaları tara"]`, "Faturaları tara");
+      }
+      await session.waitForElement("[role=dialog] [role=checkbox]", 30000);
+      await keys(down(ESCAPE), up(ESCAPE));
+      await waitFor(async () => !(await dialogOpen()), "the dialog closed");
+    }
+    await openSection("/musteriler");
+    await session.click(await session.waitForElement("[role=listbox]", 10000));
     const before = await focused();
-    await press("k", CTRL);
-    await waitFor(paletteOpen, "the palette");
-    await keys(..."içe aktar".split("").flatMap((c) => [down(c), up(c)]), down(ENTER), up(ENTER));
-    await session.waitForElement("[role=dialog]", 10000);
+    await clickXpath(session, `//button[normalize-space(.)="Seç"]`, "the toast's Seç", 30000);
+    await session.waitForElement("[role=dialog] [role=checkbox]", 10000);
     await keys(down(ESCAPE), up(ESCAPE));
-    await waitFor(async () => !(await session.execute(`return !!document.querySelector("[role=dialog]")`)), "the dialog closed");
-    await waitFor(async () => (await focused()) === before, `the focus back on ${before} (now ${await focused()})`);
+    await waitFor(async () => !(await dialogOpen()), "the dialog closed");
+    await waitFor(async () => (await focused()) === before, `the focus back on ${before} (now ${await focused()})`, 3000);
   });
 
   await t.test("Enter on the first invoice opened since the start leaves the focus in the list", async () => {

@@ -1,10 +1,11 @@
-// Where the focus goes when a dialog closes. A dialog opened from another one (the palette choosing
-// "import") or one whose opener has gone would leave the focus on the page body, and the next Tab
-// would start again at the top of the window. The last control focused outside every dialog is the
-// one that acted, so a closing dialog returns there while it is still on the page.
+// Where the focus goes when a dialog closes. A dialog whose opener has gone (a toast's button, the
+// palette that chose "import") would leave the focus on the page body, and the next Tab would start
+// again at the top of the window. The controls focused outside every dialog are remembered, newest
+// last, so a closing dialog returns to the newest one still on the page.
 import { lastInputWasKeyboard } from "./popup.ts";
 
-let lastOutside: HTMLElement | null = null;
+const REMEMBERED = 8;
+const outside: HTMLElement[] = [];
 
 if (typeof document !== "undefined") {
   document.addEventListener(
@@ -13,15 +14,19 @@ if (typeof document !== "undefined") {
       const target = event.target;
       if (!(target instanceof HTMLElement) || target === document.body) return;
       if (target.closest("[role=dialog], [role=alertdialog]")) return;
-      lastOutside = target;
+      const known = outside.indexOf(target);
+      if (known >= 0) outside.splice(known, 1);
+      outside.push(target);
+      if (outside.length > REMEMBERED) outside.shift();
     },
     true,
   );
 }
 
-/** The `finalFocus` of the kit's dialogs: that control, or the library's own choice when it is gone. */
+/** The `finalFocus` of the kit's dialogs: that control, or the library's own choice when none is left. */
 export function dialogFinalFocus(): HTMLElement | true {
-  return lastOutside?.isConnected ? lastOutside : true;
+  for (let i = outside.length - 1; i >= 0; i--) if (outside[i]!.isConnected) return outside[i]!;
+  return true;
 }
 
 const TABBABLE = "button:not([disabled]), [href], input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex='-1'])";
