@@ -6,6 +6,7 @@
 #include "bridge/support.hpp"
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -249,6 +250,51 @@ TEST(BridgeDelivery, CancellationEndsTheWait) {
     ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
     EXPECT_FALSE(pending.get());
     EXPECT_TRUE(f.bridge->flights.empty());
+}
+
+// The wait for a started main program follows mcp.json as it is written, not the tick: with a
+// tick longer than the test runs, only the watch can find the server in time.
+TEST(BridgeDelivery, TheStartedProgramsServerIsFoundWhenItsFileIsWritten) {
+    struct Case {
+        const char* name;
+        bool stale_port_first;  // the file first names a port where nothing listens
+        bool directory_later;   // the state directory does not exist until the program makes it
+        std::chrono::milliseconds tick;
+    };
+    const Case cases[] = {
+        {"written once", false, false, 30s},
+        {"a stale port, then the new one", true, false, 30s},
+        {"no directory before the start: the tick finds it", false, true, 50ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        auto dir = c.directory_later ? f.dir.path / "data" : f.dir.path;
+        f.bridge->state_dir = dir;
+        f.bridge->timing.wait = 1min;
+        f.bridge->timing.poll = c.tick;
+        FakeServer server([](const Request&) { return Answer{bridge_test::http_answer(200, R"({"result":"pong"})")}; });
+        std::thread program;
+        f.bridge->launcher = [&] {
+            program = std::thread([&] {
+                std::this_thread::sleep_for(50ms);
+                std::filesystem::create_directories(dir);
+                bridge_test::write_file(dir / "unrelated.json", "{}");
+                if (c.stale_port_first) {
+                    bridge_test::write_file(dir / "mcp.json", bridge_test::state_json(std::to_string(bridge_test::unused_port())));
+                    std::this_thread::sleep_for(50ms);
+                }
+                bridge_test::write_file(dir / "mcp.json", bridge_test::state_json(std::to_string(server.port())));
+            });
+            return true;
+        };
+        auto pending = std::async(std::launch::async, [&] { return f.bridge->forward(request(1)); });
+        bool answered = pending.wait_for(10s) == std::future_status::ready;
+        if (!answered) f.bridge->forward(Json{{"method", "notifications/cancelled"}, {"params", {{"requestId", 1}}}});
+        EXPECT_TRUE(answered);
+        if (answered) EXPECT_EQ(bridge::compact(*pending.get()), R"({"id":1,"result":"pong"})");
+        if (program.joinable()) program.join();
+    }
 }
 
 TEST(BridgeDelivery, MainProgramSwitchingMcpOffDuringTheWait) {

@@ -536,6 +536,71 @@ TEST_F(Server, ForgetPortClearsTheFileUnlessTheSlotIsHeld) {
     EXPECT_EQ(post(PING).status, 200);  // the server itself keeps running
 }
 
+void start_early(framework::Runtime& rt, mcp::McpState& state) {
+    auto task = [](mcp::McpState& s) -> framework::awaitable<bool> {
+        co_await mcp::start_early(s);
+        co_return true;
+    };
+    (void)mcp_test::run(rt, task(state));
+}
+
+// The next start of the program with MCP on: the server is up with the list the page gave last
+// time before any page has loaded, calls wait for the page, and the page's start takes it over.
+TEST_F(Server, TheNextStartServesTheRememberedToolsBeforeThePage) {
+    auto listed = post(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})").body;
+    (void)mcp_test::run(rt, mcp::mcp_stop(*state));
+    state.reset();
+    auto requested = mcp_test::free_port();
+    ASSERT_TRUE(mcp::files::write_settings(dir.path, mcp::Settings{true, false, requested, true}));
+    auto next = std::make_unique<mcp::McpState>(dir.path, rt.executor(), mcp::Shell{});
+    next->limits.ready_wait = 200ms;
+    start_early(rt, *next);
+    ASSERT_TRUE(next->run_state().port);
+    port = *next->run_state().port;
+    EXPECT_EQ(mcp::files::parse_state(dir.read()).port, port);
+    EXPECT_EQ(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})").body, listed);
+    auto early_call = post(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"slow"}})");
+    auto text = early_call.json()["result"]["content"][0]["text"].get<std::string>();
+    EXPECT_EQ(Json::parse(text)["error"]["message"], mcp::server::NOT_READY);
+
+    auto status = mcp_test::run(rt, mcp::mcp_start(*next, requested, Json::parse(R"([{"name":"only"}])")));
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ((*status)["port"], port);
+    EXPECT_EQ(post(R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})").body,
+              R"({"jsonrpc":"2.0","id":3,"result":{"tools":[{"name":"only"}]}})");
+    EXPECT_EQ(mcp::remembered_tools(dir.path), Json::parse(R"([{"name":"only"}])"));
+    (void)mcp_test::run(rt, mcp::mcp_stop(*next));
+}
+
+TEST_F(Server, TheNextStartWaitsForThePageWithoutAListOfThisProgramOrWithMcpOff) {
+    (void)mcp_test::run(rt, mcp::mcp_stop(*state));
+    state.reset();
+    ASSERT_TRUE(mcp::remembered_tools(dir.path));
+    struct Case {
+        const char* name;
+        bool enabled;
+        const char* tools_file;  // nullptr: the file the page's start left
+    };
+    const Case cases[] = {
+        {"MCP off", false, nullptr},
+        {"a list of another build", true, R"({"program":"1:2:3:4.5","tools":[]})"},
+        {"a broken file", true, R"({"program":)"},
+        {"no list", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tools_file) {
+            if (*c.tools_file) dir.write(c.tools_file, "mcp-tools.json");
+            else std::filesystem::remove(dir.path / "mcp-tools.json");
+        }
+        ASSERT_TRUE(mcp::files::write_settings(dir.path, mcp::Settings{c.enabled, false, mcp_test::free_port(), true}));
+        mcp::McpState next(dir.path, rt.executor(), mcp::Shell{});
+        start_early(rt, next);
+        EXPECT_FALSE(next.run_state().port);
+        EXPECT_EQ(mcp::files::parse_state(dir.read()).port, std::nullopt);
+    }
+}
+
 }  // namespace
 
 namespace {

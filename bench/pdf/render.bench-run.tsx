@@ -6,7 +6,7 @@ import { fileURLToPath } from "node:url";
 import { it } from "vitest";
 
 import { renderInvoicePDF, setInvoiceFontFiles } from "../../web/src/invoice-pdf/index.ts";
-import { sampleModel } from "../../web/src/invoice-pdf/test-model.ts";
+import { sampleModel } from "../../web/src/invoice-pdf/sample-model.test-support.ts";
 
 const WARM_RUNS = 5;
 

@@ -3,10 +3,13 @@
 #include "utf8.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -151,6 +154,58 @@ void Bridge::forget_state() {
     state_stamp.reset();
 }
 
+StateWatch::StateWatch(const std::optional<std::filesystem::path>& dir) : dir_(dir) {
+    if (dir_) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) arm();
+}
+
+StateWatch::~StateWatch() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool StateWatch::arm() {
+    // The main program replaces the file by renaming a finished one over it; a writer that
+    // writes in place shows as the close of a written file.
+    watch_ = ::inotify_add_watch(fd_, dir_->c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_CREATE | IN_ONLYDIR);
+    return watch_ >= 0;
+}
+
+void StateWatch::wait(std::chrono::milliseconds most) {
+    if (fd_ >= 0 && watch_ < 0 && arm()) return;
+    if (watch_ < 0) {
+        std::this_thread::sleep_for(most);
+        return;
+    }
+    auto deadline = std::chrono::steady_clock::now() + most;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        pollfd ready{fd_, POLLIN, 0};
+        int got = ::poll(&ready, 1, static_cast<int>(left.count()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) std::this_thread::sleep_until(deadline);
+            return;
+        }
+        alignas(inotify_event) char events[4096];
+        bool seen = false;
+        ssize_t length;
+        while ((length = ::read(fd_, events, sizeof events)) > 0) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && std::strcmp(event->name, "mcp.json") == 0) seen = true;
+                // The directory itself went away: back to the tick until it is there again.
+                if (event->mask & (IN_IGNORED | IN_Q_OVERFLOW)) {
+                    if (event->mask & IN_IGNORED) watch_ = -1;
+                    seen = true;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (seen) return;
+    }
+}
+
 Delivery Bridge::deliver(const Headers& extra, const std::string& body, const std::string& key) {
     // Returns the delivery when an attempt settled it, nothing when nothing answered.
     auto attempt = [&](const StateRead& read) -> std::optional<Delivery> {
@@ -168,6 +223,9 @@ Delivery Bridge::deliver(const Headers& extra, const std::string& body, const st
     if (read.enabled == false) return DeliveryError{mcp_off_text};
 
     hand_over_input();  // starting and waiting for the main program take long
+    // Watched from before the launch, so that no write of the starting program goes unseen; the
+    // tick still bounds each wait, for the deadline and for a cancellation.
+    StateWatch watch(state_dir);
     {
         std::lock_guard lock(launch_mutex);
         auto now = std::chrono::steady_clock::now();
@@ -184,7 +242,7 @@ Delivery Bridge::deliver(const Headers& extra, const std::string& body, const st
     auto deadline = std::chrono::steady_clock::now() + timing.wait;
     for (;;) {
         if (std::chrono::steady_clock::now() >= deadline || is_cancelled(key)) return DeliveryError{unreachable_text};
-        std::this_thread::sleep_for(timing.poll);
+        watch.wait(timing.poll);
         read = state();
         if (auto done = attempt(read)) return std::move(*done);
         if (read.enabled == false) return DeliveryError{mcp_off_text};

@@ -120,11 +120,13 @@ void on_run_event(const AppHandle& app, framework::RunEvent& event) {
         case framework::RunEventKind::ExitRequested:
             quit::exit_requested(app, event.code, event.prevent);
             break;
-        case framework::RunEventKind::Ready:
+        case framework::RunEventKind::Ready: {
             // A missing MCP state here is a defect of start-up.
-            (void)app.state<mcp::McpState>();
+            auto& state = app.state<mcp::McpState>();
             background::settings_changed(app, mcp_switches(app));
+            framework::asio::co_spawn(app.runtime().executor(), mcp::start_early(state), framework::asio::detached);
             break;
+        }
         case framework::RunEventKind::Reopen:
             background::show_window(app, std::nullopt);
             break;

@@ -191,15 +191,19 @@ bool check(const Json& schema, const Json& value, Path& path, const std::map<std
             Problems scratch;
             if (check(alternative, value, path, patterns, scratch)) return true;
         }
-        const Json* chosen = &any->front();
+        // The alternative of the value's own type says what is wrong with it (a number below the minimum
+        // of a text-or-number); without one, the first that is not null says what is expected.
+        const Json* chosen = nullptr;
+        const Json* first_not_null = nullptr;
         for (const auto& alternative : *any) {
             auto t = alternative.is_object() ? alternative.find("type") : alternative.end();
-            bool null_type = alternative.is_object() && t != alternative.end() && t->is_string() && *t == "null";
-            if (!null_type) {
-                chosen = &alternative;
-                break;
-            }
+            bool typed = alternative.is_object() && t != alternative.end() && t->is_string();
+            if (typed && *t == "null") continue;
+            if (!first_not_null) first_not_null = &alternative;
+            if (!chosen && typed && fits_type(t->get<std::string>(), value)) chosen = &alternative;
         }
+        if (!first_not_null) first_not_null = &any->front();
+        if (!chosen) chosen = first_not_null;
         check(*chosen, value, path, patterns, problems);
         return false;
     }

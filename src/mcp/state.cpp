@@ -1,10 +1,15 @@
 #include "mcp/state.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "framework/log.hpp"
 #include "mcp/text.hpp"
+#include "secrets/write_file.hpp"
 
 namespace mcp {
 
@@ -155,12 +160,72 @@ framework::awaitable<framework::Result<server::RunningServer>> start_server(McpS
     co_return std::move(*started);
 }
 
+namespace {
+
+constexpr const char* TOOLS_FILE = "mcp-tools.json";
+
+// Which executable this is, down to its build: another build may list other tools.
+std::string program_identity() {
+    struct stat exe {};
+    if (::stat("/proc/self/exe", &exe) != 0) return "";
+    return std::to_string(exe.st_dev) + ":" + std::to_string(exe.st_ino) + ":" + std::to_string(exe.st_size) + ":" +
+           std::to_string(exe.st_mtim.tv_sec) + "." + std::to_string(exe.st_mtim.tv_nsec);
+}
+
+void remember_quietly(const std::filesystem::path& dir, const Json& tools) {
+    if (auto kept = remember_tools(dir, tools); !kept)
+        framework::log::warn("mcp", "MCP: the tool list could not be kept for the next start: " + kept.error());
+}
+
+}  // namespace
+
+framework::Result<void> remember_tools(const std::filesystem::path& dir, const Json& tools) {
+    auto program = program_identity();
+    if (program.empty()) return framework::fail("the program's own file cannot be read");
+    if (remembered_tools(dir) == tools) return {};
+    Json kept = Json::object();
+    kept["program"] = program;
+    kept["tools"] = tools;
+    return secrets::write_file(dir / TOOLS_FILE, framework::dump(kept));
+}
+
+std::optional<Json> remembered_tools(const std::filesystem::path& dir) {
+    std::ifstream in(dir / TOOLS_FILE, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    Json kept = Json::parse(bytes.str(), nullptr, false);
+    if (!kept.is_object()) return std::nullopt;
+    auto program = kept.find("program");
+    auto tools = kept.find("tools");
+    if (program == kept.end() || !program->is_string() || tools == kept.end() || !tools->is_array()) return std::nullopt;
+    auto identity = program_identity();
+    if (identity.empty() || program->get<std::string>() != identity) return std::nullopt;
+    return *tools;
+}
+
+framework::awaitable<void> start_early(McpState& state) {
+    auto settings = state.settings();
+    if (!settings || !settings->enabled || settings->port < 1024) co_return;
+    auto tools = remembered_tools(state.data_dir());
+    if (!tools) co_return;
+    auto slot = co_await state.lock_slot();
+    auto& current = slot.server();
+    if (current) co_return;  // the page was first
+    // The page's own start reports a failure; nothing is marked failed here.
+    auto started = co_await start_server(state, settings->port, std::move(*tools));
+    if (!started) co_return;
+    state.set_run_state(started->bound_port(), false);
+    current = std::move(*started);
+}
+
 framework::awaitable<framework::Result<Json>> mcp_start(McpState& state, std::uint16_t port, Json tools) {
     if (port < 1024) co_return framework::fail(PORT_RANGE);
     state.host()->set_ready(true);
     auto slot = co_await state.lock_slot();
     auto& current = slot.server();
     if (current && current->requested_port() == port) {
+        remember_quietly(state.data_dir(), tools);
         current->set_tools(tools);
         co_return status_json(status_of(&*current));
     }
@@ -173,11 +238,13 @@ framework::awaitable<framework::Result<Json>> mcp_start(McpState& state, std::ui
         auto cleared = files::clear_port(state.data_dir(), bound);
         if (!cleared) co_return framework::fail(cleared.error());
     }
+    Json listed = tools;
     auto started = co_await start_server(state, port, std::move(tools));
     if (!started) {
         state.set_run_state(std::nullopt, true);
         co_return framework::fail(started.error());
     }
+    remember_quietly(state.data_dir(), listed);
     state.set_run_state(started->bound_port(), false);
     auto status = status_json(status_of(&*started));
     current = std::move(*started);

@@ -117,6 +117,17 @@ framework::Json mcp_settings(const McpState& state);
 
 framework::awaitable<framework::Result<server::RunningServer>> start_server(McpState& state, std::uint16_t port,
                                                                             framework::Json tools);
+// The tool list of the page's last server start is remembered beside mcp.json, for the next start
+// of the same executable: with it the server is up long before the page has loaded, which is what
+// an agent waits for when its bridge has just started the program.
+framework::Result<void> remember_tools(const std::filesystem::path& dir, const framework::Json& tools);
+// The remembered list when this very executable left it, else none.
+std::optional<framework::Json> remembered_tools(const std::filesystem::path& dir);
+// At the program's start: with MCP on and a remembered list, the server as the settings ask for it.
+// Tool calls wait for the page as they do after any page load; the page's own start takes the
+// server over (the same requested port keeps it) and hands it the current list.
+framework::awaitable<void> start_early(McpState& state);
+
 // McpStatus as JSON, or an error text.
 framework::awaitable<framework::Result<framework::Json>> mcp_start(McpState& state, std::uint16_t port,
                                                                    framework::Json tools);

@@ -1,14 +1,18 @@
 // The invoice editor of the simulator build, against the portal and bulletin simulators: the taxpayer
 // lookup, a price converted when the rate comes, the draft as the portal receives it, one draft per press,
-// the records kept when the page is left during signing, and signing with the SMS code.
+// the records kept when the page is left during signing, and signing with the SMS code; a rate typed with a
+// point, a line too large for the portal, and a customer's VAT rate and due days typed key by key.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { bulletinXml } from "../portal/tcmb.mjs";
+import { clickXpath } from "./journey.mjs";
 import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
 
 const USER = "33333301";
 const CTRL = "\uE009";
 const ENTER = "\uE007";
+const TAB = "\uE004";
+const BACKSPACE = "\uE003";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const pad = (n) => String(n).padStart(2, "0");
 const today = new Date();
@@ -72,6 +76,8 @@ async function keys(...sequence) {
 
 const down = (value) => ({ type: "keyDown", value });
 const up = (value) => ({ type: "keyUp", value });
+const typing = (text) => [...text].flatMap((key) => [down(key), up(key)]);
+const clearing = () => [down(CTRL), down("a"), up("a"), up(CTRL), down(BACKSPACE), up(BACKSPACE)];
 
 async function buttonNamed(text) {
   return waitFor(
@@ -221,6 +227,70 @@ test("creating and signing with the simulator's SMS code ends with the invoice s
   await waitFor(() => session.execute(`return document.body.innerText.includes("Fatura onaylandı")`), "the signed outcome", 20000);
   const signed = sims.portal.invoices(USER).find((inv) => inv.detail.not === "İmzalı fatura");
   assert.equal(signed?.row.onayDurumu, "Onaylandı");
+});
+
+test("a rate typed key by key with a point is its decimal point, on screen and at the portal", async () => {
+  const sent = requests("EARSIV_PORTAL_FATURA_OLUSTUR").length;
+  await openEditor(invoiceForm({ note: "Noktalı kur", invoiceSettings: { currency: "USD", currencyRate: "", invoiceType: "SATIS" } }));
+  await type("invoiceSettings.currencyRate", "36.125");
+  await session.click(await session.findElement(byId("recipient.title")));
+  await waitFor(async () => (await value("invoiceSettings.currencyRate")) === "36,1250", "the rate shown as 36,1250");
+  await session.click(await buttonNamed("Taslak oluştur"));
+  await waitFor(() => requests("EARSIV_PORTAL_FATURA_OLUSTUR").length > sent, "the draft sent", 20000);
+  const created = requests("EARSIV_PORTAL_FATURA_OLUSTUR").slice(sent);
+  assert.equal(created.length, 1);
+  const payload = JSON.parse(new URLSearchParams(created[0].body).get("jp"));
+  assert.deepEqual([payload.paraBirimi, payload.dovzTLkur, payload.odenecekTutar], ["USD", "36.1250", "2400.00"]);
+});
+
+test("a line beyond the largest amount the portal takes says so under its price and sends nothing", async () => {
+  const sent = requests("EARSIV_PORTAL_FATURA_OLUSTUR").length;
+  await openEditor(invoiceForm({ note: "Büyük satır", items: [{ ...invoiceForm().items[0], quantity: 10_000_000, unitPrice: 0 }] }));
+  await type("items[0].unitPrice", "1000000");
+  await session.click(await buttonNamed("Taslak oluştur"));
+  await waitFor(
+    () => session.execute(`return document.body.innerText.includes("Satır tutarı en çok 999.999.999.999,99 olabilir")`),
+    "the message under the price",
+  );
+  await sleep(500);
+  assert.equal(requests("EARSIV_PORTAL_FATURA_OLUSTUR").length, sent);
+});
+
+test("a VAT rate and due days typed key by key are kept whole: an out-of-range one keeps what was stored", async () => {
+  const customer = { ...invoiceForm().recipient, id: "k-vat", title: "Oran Testi A.Ş.", VATRate: 10 };
+  await session.execute(`window.__korvaneStore().setSavedRecipients([arguments[0]]);`, [customer]);
+  await session.click(await session.waitForElement(`a[data-slot=sidebar-menu-button][href$='/musteriler']`));
+  const stored = () => session.execute(`return window.__korvaneStore().savedRecipients.find((c) => c.id === "k-vat") ?? null`);
+  await waitFor(async () => (await session.execute("return location.pathname")) === "/musteriler", "the customers screen");
+  await buttonNamed("Bu müşteriye fatura kes");
+  const vatChip = `//*[@aria-labelledby=//span[normalize-space(.)="KDV oranı"]/@id]//*[@role="radio"][normalize-space(.)="Diğer"]`;
+  await clickXpath(session, vatChip, "the VAT's Diğer chip");
+  const vat = `//input[@aria-label="Diğer KDV oranı"]`;
+  await clickXpath(session, vat, "the VAT field");
+  await keys(...clearing(), ...typing("120"), down(TAB), up(TAB));
+  await waitFor(() => session.execute(`return document.body.innerText.includes("KDV oranını 0 ile 100 arasında tam sayı olarak yaz")`), "the range message");
+  assert.equal((await stored()).VATRate, 10);
+
+  await clickXpath(session, vat, "the VAT field");
+  await keys(...clearing(), ...typing("18"), down(TAB), up(TAB));
+  await waitFor(async () => (await stored()).VATRate === 18, "the rate 18 stored");
+
+  await clickXpath(session, `//*[@role="switch"][@aria-labelledby=//span[normalize-space(.)="Son ödeme tarihi"]/@id]`, "the due-date switch");
+  await waitFor(async () => (await stored()).dueDays === 14, "the default 14 days");
+  // A toast of the drafts before may still lie over the field: the click waits until it takes.
+  await clickXpath(session, `//input[@aria-label="Kaç gün sonra"]`, "the days field");
+  await keys(...clearing(), ...typing("400"), down(TAB), up(TAB));
+  await waitFor(() => session.execute(`return document.body.innerText.includes("Gün sayısını 0 ile 365 arasında tam sayı olarak yaz")`), "the days message");
+  assert.equal((await stored()).dueDays, 14);
+
+  // Straight from typing to the button: leaving the field for it saves nothing half-typed.
+  await clickXpath(session, vat, "the VAT field");
+  await keys(...clearing(), ...typing("120"));
+  await session.click(await buttonNamed("Bu müşteriye fatura kes"));
+  await waitFor(async () => (await session.execute("return location.pathname")) === "/yeni", "the editor");
+  await waitFor(async () => (await value("recipient.title")) === "Oran Testi A.Ş.", "the customer in the form");
+  assert.equal((await stored()).VATRate, 18);
+  assert.equal(await session.execute(`return window.__korvaneStore().items[0].VATRate`), 18);
 });
 
 // Last: the SMS request it leaves hanging holds the portal session for good.

@@ -1,6 +1,7 @@
 // The invoice, signing and deletion tools in the real program against the portal and bulletin
 // simulators, driven by the official MCP SDK client through korvane-mcp: drafts are created and
-// listed, İstisna and foreign-currency drafts carry their rules, signing works with the code the
+// listed, dated today, İstisna and foreign-currency drafts carry their rules (a rate given as a number
+// too), a line too large for the portal is refused, signing works with the code the
 // portal sent and counts wrong codes down, a slow signing across the operation's expiry keeps the
 // portal session, downloads never overwrite, and with actions off nothing gated reaches the portal.
 import assert from "node:assert/strict";
@@ -182,6 +183,42 @@ test("a USD draft takes the central bank's rate", async () => {
   assert.equal(invoice.currency, "USD");
   assert.equal(invoice.currencyRate, Number(USD_RATE));
   assert.ok(sims.tcmb.requests.length > 0);
+});
+
+// The check of the date runs in the program's own page, whose engine may format dates its own way.
+test("create_invoice and duplicate_invoice take today's date, and refuse tomorrow's", async () => {
+  const created = await ok("create_invoice", { recipient, date: today, items: [line], note: "Bugünün tarihi" });
+  assert.equal(created.date, today);
+  const repeated = await ok("duplicate_invoice", { uuid: created.uuid, date: today });
+  assert.equal(repeated.date, today);
+  const { dd, mm, yyyy } = day(2);
+  const refused = await call("create_invoice", { recipient, date: `${dd}/${mm}/${yyyy}`, items: [line] });
+  assert.equal(refused.body.error?.fields?.date, "Tarih bugünden sonra olamaz.", refused.text);
+});
+
+test("a rate given as a number, as get_exchange_rate answers it, reaches the portal as its text", async () => {
+  const { rate } = await ok("get_exchange_rate", { currency: "USD" });
+  assert.equal(rate, Number(USD_RATE));
+  const created = await ok("create_invoice", { recipient, currency: "USD", currencyRate: rate, items: [line], note: "Sayı kur" });
+  const draft = sims.portal.invoices(USER).find((invoice) => invoice.detail.not === "Sayı kur");
+  assert.equal(draft?.detail.dovzTLkur, USD_RATE);
+  const invoice = await ok("get_invoice", { uuid: created.uuid });
+  assert.equal(invoice.currencyRate, Number(USD_RATE));
+  const refused = await call("create_invoice", { recipient, currency: "USD", currencyRate: -1, items: [line] });
+  assert.equal(refused.body.error?.code, "invalid-input", refused.text);
+});
+
+test("a line beyond the portal's two-decimal figures is refused and no draft is made", async () => {
+  const drafted = () => sims.portal.state.requests.filter((request) => request.name === "EARSIV_PORTAL_FATURA_OLUSTUR").length;
+  const sent = drafted();
+  const answer = await call("create_invoice", { recipient, items: [{ name: "Büyük satır", quantity: 1e7, unitPrice: 1e9 }] });
+  assert.equal(answer.isError, true, answer.text);
+  assert.equal(answer.body.error.code, "invalid-invoice", answer.text);
+  assert.equal(answer.body.error.fields["items.0.unitPrice"], "Satır tutarı en çok 999.999.999.999,99 olabilir");
+  // 833 333 333 340 TL and its VAT: each figure of the line fits, the total does not.
+  const total = await call("create_invoice", { recipient, items: [{ name: "Büyük satır", quantity: 1000, unitPrice: 833_333_333.34 }] });
+  assert.equal(total.body.error?.fields?.["items.0.unitPrice"], "Fatura toplamı en çok 999.999.999.999,99 olabilir", total.text);
+  assert.equal(drafted(), sent);
 });
 
 test("request_signing_sms and sign_invoices with the portal's code sign the draft", async () => {

@@ -2,7 +2,7 @@
 // policy, as the web UI does, and hands the bytes and anything the policy refused to the host.
 import { invoke } from "@korvane/framework";
 import { renderInvoicePDF } from "../../../web/src/invoice-pdf/index.ts";
-import { sampleModel } from "../../../web/src/invoice-pdf/test-model.ts";
+import { sampleModel } from "../../../web/src/invoice-pdf/sample-model.test-support.ts";
 import { prepareInvoiceHtml } from "../../../web/src/portal/invoice-html.ts";
 
 const violations: string[] = [];

@@ -19,7 +19,7 @@ import { useStore } from "../store";
 import { useAppActions } from "./actions";
 import { commandFilter } from "./command-filter";
 import { NAV_SECTIONS } from "./nav";
-import { shortcutHint } from "./platform";
+import { shortcutHint } from "../native/platform";
 import { useImportFromGIB } from "../import-run/provider";
 
 interface PaletteEntry {

@@ -162,6 +162,9 @@ describe("shortcuts and palette", () => {
     const { router } = await renderFrame("/faturalar");
     key("k");
     expect(await screen.findByPlaceholderText("Ne yapmak istiyorsun?")).toBeTruthy();
+    // Names for assistive technology in Turkish, the toast region's key as the hints write it.
+    expect(screen.getByRole("listbox", { name: "Öneriler" })).toBeTruthy();
+    expect(screen.getByRole("region", { name: "Bildirimler, Alt+T" })).toBeTruthy();
     key("k");
     await waitFor(() => expect(palette()).toBeNull());
     key("n", { shiftKey: true });

@@ -1,7 +1,7 @@
 // The start-up exchange with the native side. Its steps (the MCP settings mirror, the routes the
 // native side asks the window to open, the activity feed of the menu-bar menu) belong to the MCP
 // module, which hands them in as one function.
-import { isNavigableRoute } from "./nav";
+import { isNavigableRoute } from "../native/navigate";
 
 export interface McpSyncDeps {
   navigate(route: string): void;

@@ -1,8 +1,8 @@
-// The sections of the sidebar and the routes the native side may open.
+// The sections of the sidebar.
 import { FilePlus, FileText, Package, Settings, Users, type LucideIcon } from "lucide-react";
 import { McpLogo } from "@korvane/ui";
 import type { ComponentType } from "react";
-import { shortcutHint } from "./platform";
+import { shortcutHint } from "../native/platform";
 
 export type SectionPath = "/faturalar" | "/yeni" | "/musteriler" | "/hizmetler" | "/mcp" | "/ayarlar";
 
@@ -24,13 +24,6 @@ export const NAV_SECTIONS: readonly NavSection[] = [
   { key: "5", label: "MCP", shortcut: shortcutHint("5"), to: "/mcp", icon: McpLogo },
   { key: "6", label: "Ayarlar", shortcut: shortcutHint(","), to: "/ayarlar", icon: Settings },
 ];
-
-export const NAVIGABLE_ROUTES: readonly string[] = ["/mcp", "/yeni"];
-
-/** Only these routes may be opened by an "app:navigate" of the native side. */
-export function isNavigableRoute(route: unknown): route is string {
-  return typeof route === "string" && NAVIGABLE_ROUTES.includes(route);
-}
 
 /** Whether the location is the path or lies below it. */
 export function isPathActive(pathname: string, path: string): boolean {

@@ -2,7 +2,7 @@
 import { useEffect, useRef, type Dispatch, type SetStateAction } from "react";
 import { useAppActions } from "./actions";
 import { NAV_SECTIONS } from "./nav";
-import { isShortcutEvent } from "./platform";
+import { isShortcutEvent } from "../native/platform";
 
 export function useShortcuts(setPaletteOpen: Dispatch<SetStateAction<boolean>>): void {
   const actions = useAppActions();

@@ -29,7 +29,7 @@ import { Building2, ChevronsUpDown, Plus, Search } from "lucide-react";
 import type { Entity } from "../records";
 import { useStore } from "../store";
 import { NAV_SECTIONS, isPathActive, type NavSection } from "./nav";
-import { shortcutHint } from "./platform";
+import { shortcutHint } from "../native/platform";
 
 const drag = { [DRAG_REGION_ATTRIBUTE]: "" };
 

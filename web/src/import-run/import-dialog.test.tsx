@@ -1,6 +1,6 @@
 import { render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import type { PortalInvoice } from "../invoice/conversions";
+import type { PortalInvoice } from "../invoice/invoice-shapes";
 import { collectImportCandidates } from "../import/candidates";
 import type { ScannedInvoice } from "../import/scan";
 import { BLANK_RECIPIENT, type Entity } from "../records";

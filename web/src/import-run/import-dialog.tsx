@@ -22,7 +22,7 @@ import { applyImportSelection, collectImportCandidates, type ImportCandidates } 
 import { DEFAULT_IMPORT_PERIOD, IMPORT_PERIODS, type ImportPeriod } from "../import/scan";
 import { countryLabel, formatPriceWithCurrency, sameNameTurkish, taxIdKind, unitLabel } from "../invoice";
 import { describeGibError } from "../portal/catalog";
-import { portalClient } from "../portal/portal-client";
+import { portalClient } from "../portal/framework-client";
 import { GibRunner } from "../portal/runner";
 import type { Entity } from "../records";
 import { getInvoiceDueDate, getStore, notStoredText, useStore, type StoreApi } from "../store";
@@ -30,7 +30,7 @@ import { CandidateList, type CandidateRow } from "./candidate-list";
 import { importAccountApi } from "./portal-calls";
 import { importRuns, type ImportRun } from "./registry";
 import { useImportRun } from "./use-import-run";
-import { IMPORT_TITLE, importPeriodHint, importProgressLabel, importProgressValue } from "./texts";
+import { IMPORT_TITLE, importPeriodHint, importProgressLabel, importProgressValue, negativeLinesNote } from "./texts";
 
 const styles = stylex.create({
   body: { display: "flex", flexDirection: "column", gap: "1rem", minHeight: 0, overflowY: "auto" },
@@ -269,7 +269,7 @@ function ImportDialogBody({ onClose, onboarding }: { onClose: () => void; onboar
 
   return frame(
     "Kaydedilecekleri seç",
-    "Müşteriler son faturalarındaki bilgilerle, hizmetler son fiyatlarıyla kaydedilir." + note,
+    "Müşteriler son faturalarındaki bilgilerle, hizmetler son fiyatlarıyla kaydedilir." + negativeLinesNote(ready.negativeLines) + note,
     ready.customers.length === 0 ? (
       <EmptyState
         title="Onaylı fatura yok"

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { BLANK_COMPANY_INFO } from "../records";
 import { getStore, StoreStateProvider } from "../store";
 import { createSecretVault } from "../store/secret-vault";
-import { LimitedStorage } from "../store/test-helpers";
+import { LimitedStorage } from "../store/fakes.test-support";
 import { ImportFromGIBProvider } from "./provider";
 
 const vault = createSecretVault({

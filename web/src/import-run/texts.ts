@@ -28,3 +28,9 @@ export function importProgressValue(progress: ImportProgress | null): { value: n
   if (!progress) return { value: null, max: 1 };
   return { value: progress.done, max: progress.total === 0 ? 1 : progress.total };
 }
+
+/** Why some lines of the scanned invoices are not among the services offered; empty when none are left out. */
+export function negativeLinesNote(count: number | undefined): string {
+  if (!count) return "";
+  return ` Eksi miktar, fiyat ya da oran taşıyan ${formatNumber(count)} satır hizmet olarak önerilmedi.`;
+}

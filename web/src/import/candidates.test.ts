@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { PortalInvoice } from "../invoice/conversions";
+import { fromPortalDetail, type PortalInvoice } from "../invoice/invoice-shapes";
 import { BLANK_RECIPIENT, type Customer, type RecipientFields } from "../records";
 import { applyImportSelection, collectImportCandidates } from "./candidates";
 import type { ScannedInvoice } from "./scan";
@@ -35,6 +35,28 @@ function invoice(
 const customer = (over: Partial<Customer>): Customer => ({ ...BLANK_RECIPIENT, id: "c", ...over });
 
 describe("candidates", () => {
+  it("leaves out lines with a value below zero, as the portal returns them, and counts them", () => {
+    const row = (malHizmet: string, miktar: string, birimFiyat: string, kdvOrani: string, iskontoOrani = "0") => ({
+      malHizmet, miktar, birimFiyat, kdvOrani, iskontoOrani, birim: "C62", iskontoTutari: "0",
+    });
+    const detail = fromPortalDetail({
+      aliciUnvan: "Acme", vknTckn: "1234567890", paraBirimi: "TRY",
+      malHizmetTable: [
+        row("İade", "-3", "-100", "-20"),
+        row("Eksi miktar", "-1", "100", "20"),
+        row("Eksi fiyat", "1", "-100", "20"),
+        row("Eksi KDV", "1", "100", "-20"),
+        row("Eksi iskonto", "1", "100", "20", "-5"),
+        row("Danışmanlık", "2", "100", "20"),
+      ],
+    });
+    const found = collectImportCandidates([{ date: "01/06/2024", ettn: "n1", detail }], [], []);
+    expect(found.services.map((c) => [c.service.name, c.service.unitPrice, c.service.VATRate])).toEqual([["Danışmanlık", 100, 20]]);
+    expect(found.negativeLines).toBe(5);
+    expect(found.customers).toHaveLength(1);
+    expect(collectImportCandidates([invoice("01/06/2024", {}, [["Eğitim", 5]])], [], []).negativeLines).toBeUndefined();
+  });
+
   it("groups by tax number and takes the newest invoice's data", () => {
     const { customers } = collectImportCandidates(
       [invoice("05/06/2024", { title: "Acme Yeni" }), invoice("01/06/2024", { title: "Acme Eski" })],

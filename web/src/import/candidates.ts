@@ -1,6 +1,6 @@
 // Customers and services found in a scan, and their merge into the company's saved records, with
 // the customer and service rules of the invoice core.
-import type { PortalInvoice, PortalInvoiceLine } from "../invoice/conversions";
+import type { PortalInvoice, PortalInvoiceLine } from "../invoice/invoice-shapes";
 import {
   customerDefaultsFromForm,
   customerDisplayName,
@@ -43,6 +43,13 @@ export interface ServiceCandidate {
 export interface ImportCandidates {
   customers: CustomerCandidate[];
   services: ServiceCandidate[];
+  /** Lines not offered as services because a quantity, price or rate on them is below zero. */
+  negativeLines?: number;
+}
+
+/** A line of a return or a correction: nothing a user invoices as a service. */
+function hasNegativeValue(line: PortalInvoiceLine): boolean {
+  return [line.quantity, line.unitPrice, line.VATRate, line.discountRate, line.discountAmount].some((value) => value < 0);
 }
 
 function dayTime(date: string): number {
@@ -78,6 +85,7 @@ export function collectImportCandidates(
   const serviceByKey = new Map<string, ServiceCandidate & { date: string; firstSeen: number }>();
   const nameGroups = new Map<string, { name: string; key: string }[]>();
   const lineGroups = new Map<string, { name: string; key: string }[]>();
+  let negativeLines = 0;
 
   for (const invoice of ordered) {
     const recipient = invoice.detail.recipient;
@@ -106,6 +114,10 @@ export function collectImportCandidates(
     for (const line of invoice.detail.items) {
       const lineName = line.name.trim();
       if (lineName === "") continue;
+      if (hasNegativeValue(line)) {
+        negativeLines++;
+        continue;
+      }
       const group = `${line.unitType}:${currency}`;
       const lineKey = groupedKey(lineGroups, group, lineName, () => `${upperName(lineName)}:${group}`);
       const seenBefore = serviceByKey.get(lineKey);
@@ -132,7 +144,7 @@ export function collectImportCandidates(
       (a, b) => Number(a.existing) - Number(b.existing) || dayTime(b.date) - dayTime(a.date) || a.firstSeen - b.firstSeen,
     )
     .map(({ firstSeen: _f, date: _d, ...candidate }) => candidate);
-  return { customers: customerList, services: serviceList };
+  return { customers: customerList, services: serviceList, ...(negativeLines > 0 ? { negativeLines } : {}) };
 }
 
 export interface ApplyImportOptions {

@@ -1,6 +1,6 @@
 // Reading a company's signed invoices of a past period from the portal, paced to stay below its
 // rate limit, keeping everything fetched so that a retry goes on where a failure happened.
-import { fromPortalDetail as convertPortalDetail, type PortalInvoice } from "../invoice/conversions";
+import { fromPortalDetail as convertPortalDetail, type PortalInvoice } from "../invoice/invoice-shapes";
 import { splitDateRange, type PortalInvoiceRow } from "../portal/commands";
 import { portalDateOf, writePortalDate } from "../portal/dates";
 import { GibError } from "../portal/errors";

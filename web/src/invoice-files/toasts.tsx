@@ -3,7 +3,7 @@
 import { openPath, revealItemInDir } from "@korvane/framework/app";
 import { Button, toast } from "@korvane/ui";
 
-import { DESKTOP } from "../app/platform.ts";
+import { DESKTOP } from "../native/platform.ts";
 
 import type { SavedFile } from "../native/save-file.ts";
 

@@ -1,5 +1,5 @@
 // The "classic" design: framed boxes with grey box titles.
-import { Page, Text, View } from "@react-pdf/renderer";
+import { Text, View } from "@react-pdf/renderer";
 import type { ReactNode } from "react";
 
 import {
@@ -16,8 +16,7 @@ import {
   LIGHT_RULE,
   Lines,
   MUTED_TEXT,
-  PAGE_STYLE,
-  PageNumber,
+  InvoicePage,
   type PageProps,
   PartyLines,
   RULE,
@@ -234,13 +233,12 @@ function Details({ model, view }: PageProps) {
 
 export function ClassicInvoicePage(props: PageProps) {
   return (
-    <Page size="A4" style={PAGE_STYLE}>
+    <InvoicePage>
       <Header {...props} />
       <Recipient {...props} />
       <ItemTable {...props} />
       <Summary {...props} />
       <Details {...props} />
-      <PageNumber />
-    </Page>
+    </InvoicePage>
   );
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { cleanPdfModel, cleanPdfText } from "./clean-text.ts";
-import { sampleModel } from "./test-model.ts";
+import { sampleModel } from "./sample-model.test-support.ts";
 
 // A font that draws Latin and Turkish letters but no emoji.
 const latinOnly = (codePoint: number) => codePoint < 0x2000;

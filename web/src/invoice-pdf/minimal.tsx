@@ -1,5 +1,5 @@
 // The "minimal" design: thin rules and open space.
-import { Page, Text, View } from "@react-pdf/renderer";
+import { Text, View } from "@react-pdf/renderer";
 
 import {
   BLACK,
@@ -14,8 +14,7 @@ import {
   LIGHT_RULE,
   Lines,
   MUTED_TEXT,
-  PAGE_STYLE,
-  PageNumber,
+  InvoicePage,
   type PageProps,
   PartyLines,
   RULE,
@@ -191,14 +190,13 @@ function Details({ model, view }: PageProps) {
 
 export function MinimalInvoicePage(props: PageProps) {
   return (
-    <Page size="A4" style={PAGE_STYLE}>
+    <InvoicePage>
       <Header {...props} />
       <Meta {...props} />
       <Parties {...props} />
       <ItemTable {...props} />
       <Summary {...props} />
       <Details {...props} />
-      <PageNumber />
-    </Page>
+    </InvoicePage>
   );
 }

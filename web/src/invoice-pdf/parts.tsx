@@ -1,6 +1,7 @@
-// What both invoice designs draw alike: the brand mark, the party lines, the e-archive block with
-// its QR code, the item table's columns and the page number.
-import { Image, Rect, Svg, Text, View, type Styles } from "@react-pdf/renderer";
+// What both invoice designs draw alike: the A4 page with its margins and page number, the brand mark,
+// the party lines, the e-archive block with its QR code and the item table's columns.
+import { Image, Page, Rect, Svg, Text, View, type Styles } from "@react-pdf/renderer";
+import type { ReactNode } from "react";
 
 import type { PdfModel } from "../invoice/index.ts";
 import { FIGURES_FONT, TEXT_FONT } from "./fonts.ts";
@@ -15,7 +16,7 @@ export const LIGHT_RULE = "#d4d4d4";
 export const BOX_FILL = "#f5f5f5";
 export const RULE = 0.75;
 
-export const PAGE_STYLE: Style = {
+const PAGE_STYLE: Style = {
   paddingTop: 48,
   paddingLeft: 48,
   paddingRight: 48,
@@ -121,7 +122,7 @@ export function columnLabels(view: InvoicePdfView): Record<ColumnKey | "descript
   return { description: t.description, quantity: t.quantity, unitPrice: t.unitPrice, vat: t.vat, amount: t.amount };
 }
 
-export function PageNumber() {
+function PageNumber() {
   return (
     <Text
       fixed
@@ -139,5 +140,15 @@ export function PageNumber() {
       }}
       render={({ pageNumber, totalPages }) => (totalPages > 1 ? `${pageNumber} / ${totalPages}` : " ")}
     />
+  );
+}
+
+/** The page every design draws on: A4, the body's type and margins, the page number at the foot. */
+export function InvoicePage({ children }: { children: ReactNode }) {
+  return (
+    <Page size="A4" style={PAGE_STYLE}>
+      {children}
+      <PageNumber />
+    </Page>
   );
 }

@@ -12,7 +12,7 @@ import { Font } from "@react-pdf/renderer";
 import type { PdfModel } from "../invoice/index.ts";
 import { prepareInvoiceFonts } from "./fonts.ts";
 import { FIGURES_FONT, renderInvoicePDF, setInvoiceFontFiles, TEXT_FONT } from "./index.ts";
-import { sampleItem, sampleModel } from "./test-model.ts";
+import { sampleItem, sampleModel } from "./sample-model.test-support.ts";
 
 const font = (name: string) => fileURLToPath(import.meta.resolve(`inter-font/ttf/${name}`));
 setInvoiceFontFiles({ regular: font("Inter-Regular.ttf"), semiBold: font("Inter-SemiBold.ttf") });

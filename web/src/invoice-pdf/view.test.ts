@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { sampleItem, sampleModel } from "./test-model.ts";
+import { sampleItem, sampleModel } from "./sample-model.test-support.ts";
 import { buildInvoicePdfView } from "./view.ts";
 
 const MINUS = "\u2212";

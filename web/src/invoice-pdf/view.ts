@@ -9,7 +9,7 @@ import {
   invoiceTotals,
   lineTotals,
   lowerTurkish,
-  parseTurkishNumber,
+  parseRateNumber,
   PDF_LABELS,
   pdfCountryName,
   roundMoney,
@@ -165,7 +165,7 @@ export function buildInvoicePdfView(model: PdfModel): InvoicePdfView {
   if (roundMoney(payment) !== roundMoney(model.total))
     view.payable = { label: t.paymentTotal, value: formatPdfMoney(language, currency, payment), figures: true };
 
-  const rate = currency === "TRY" ? undefined : parseTurkishNumber(model.settings.currencyRate);
+  const rate = currency === "TRY" ? undefined : parseRateNumber(model.settings.currencyRate);
   if (rate !== undefined && rate !== 0) {
     view.exchange = [
       { label: t.exchangeRate, value: `1 ${currency} = ${formatPdfRate(language, rate)} TRY`, figures: true },

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { portalNumber } from "./conversions.ts";
+import { portalNumber } from "./invoice-shapes.ts";
 import {
   formatLongDate,
   formatPortalDate,
@@ -11,7 +11,7 @@ import {
   parsePortalDate,
   timeOfDay,
 } from "./dates.ts";
-import { formatPlainNumber, formatRate, formatUnitPrice, parseTurkishNumber, rateToText } from "./numbers.ts";
+import { formatPlainNumber, formatRate, formatUnitPrice, parseRateNumber, parseTurkishNumber, rateToText } from "./numbers.ts";
 
 const day = (d: number, m: number, y: number) => localDay(y, m - 1, d);
 
@@ -102,6 +102,22 @@ describe("amount texts", () => {
   ])("%j reads as %s in a form and %s from the portal", (text, form, portal) => {
     expect(parseTurkishNumber(text)).toBe(form);
     expect(portalNumber(text)).toBe(portal);
+  });
+
+  // A rate is never grouped: its lone point is the decimal point, where an amount's would group thousands.
+  it.each([
+    ["36.125", 36.125],
+    ["36.1250", 36.125],
+    ["36,1250", 36.125],
+    ["₺ 36.125", 36.125],
+    [".5", 0.5],
+    ["36.", 36],
+    ["1.250,50", 1250.5],
+    ["1.250.000", 1250000],
+    ["36.125.5", undefined],
+    ["abc", undefined],
+  ])("the rate %j reads as %s", (text, rate) => {
+    expect(parseRateNumber(text)).toBe(rate);
   });
 
   it("portal numbers pass finite numbers through and refuse the rest", () => {

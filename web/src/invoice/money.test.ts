@@ -1,6 +1,6 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { conversionFor, conversionNote, convertService, type ConversionContext, type TcmbRatesLike } from "./conversion.ts";
+import { conversionFor, conversionNote, convertService, type ConversionContext, type TcmbRatesLike } from "./price-conversion.ts";
 import { localDay } from "./dates.ts";
 import { discountFromRate, invoiceTotals, lineTotals, paymentTotal, roundMoney, vatBreakdown } from "./money.ts";
 
@@ -47,6 +47,12 @@ describe("line and invoice amounts", () => {
     ["absent values count as 0", {}, { gross: 0, discount: 0, net: 0, vat: 0 }],
     ["VAT of a half cent goes up", { quantity: 1, unitPrice: 0.05, VATRate: 10 }, { gross: 0.05, discount: 0, net: 0.05, vat: 0.01 }],
     ["1 % VAT", { quantity: 2, unitPrice: 12.5, VATRate: 1 }, { gross: 25, discount: 0, net: 25, vat: 0.25 }],
+    // The float product reads 14674568321.575 and would round up a kuruş.
+    [
+      "a product with more digits than a float holds",
+      { quantity: 2.2515, unitPrice: 6517685241.65, VATRate: 20 },
+      { gross: 14674568321.57, discount: 0, net: 14674568321.57, vat: 2934913664.31 },
+    ],
   ])("%s", (_name, line, totals) => {
     expect(lineTotals(line)).toEqual(totals);
   });

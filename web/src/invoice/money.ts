@@ -41,11 +41,48 @@ export interface VatBreakdownEntry {
   vat: number;
 }
 
+/**
+ * The largest amount the portal is sent: every figure up to it has its exact two-decimal text, and sums of
+ * such figures stay exact to the kuruş in floating point.
+ */
+export const MAX_AMOUNT = 999_999_999_999.99;
+
+/** True when an amount can be sent as its exact two-decimal text. */
+export function isSendableAmount(value: number): boolean {
+  return Number.isFinite(value) && Math.abs(value) <= MAX_AMOUNT;
+}
+
+/** A finite number as the decimal it prints as: 33.335 → 33335 × 10⁻³, 1e+22 → 1 × 10²². */
+function decimalOf(value: number): { digits: bigint; exponent: number } {
+  const [mantissa = "0", power = "0"] = String(value).toLowerCase().split("e");
+  const [whole = "0", fraction = ""] = mantissa.split(".");
+  return { digits: BigInt(`${whole}${fraction}`), exponent: Number(power) - fraction.length };
+}
+
+/**
+ * a × b ÷ divisor in whole kuruş, halves away from zero, computed on the decimals the numbers print as: a
+ * product of a quantity and a price can need more digits than a float holds, and a lost digit moves a kuruş.
+ */
+function productInCents(a: number, b: number, divisor: bigint): number {
+  if (a === 0 || b === 0) return 0;
+  const x = decimalOf(a);
+  const y = decimalOf(b);
+  let numerator = x.digits * y.digits * 100n;
+  let denominator = divisor;
+  const exponent = x.exponent + y.exponent;
+  if (exponent >= 0) numerator *= 10n ** BigInt(exponent);
+  else denominator *= 10n ** BigInt(-exponent);
+  const negative = numerator < 0n;
+  const size = negative ? -numerator : numerator;
+  const cents = (size * 2n + denominator) / (denominator * 2n);
+  return Number(negative ? -cents : cents);
+}
+
 export function lineTotals(line: MoneyLine): LineTotals {
-  const gross = roundMoney(finiteOrZero(line.quantity) * finiteOrZero(line.unitPrice));
+  const gross = productInCents(finiteOrZero(line.quantity), finiteOrZero(line.unitPrice), 1n) / 100 || 0;
   const discount = roundMoney(finiteOrZero(line.discountAmount));
   const net = roundMoney(gross - discount);
-  const vat = roundMoney((net * finiteOrZero(line.VATRate)) / 100);
+  const vat = productInCents(net, finiteOrZero(line.VATRate), 100n) / 100 || 0;
   return { gross, discount, net, vat };
 }
 

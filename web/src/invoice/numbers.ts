@@ -42,6 +42,18 @@ export function parseTurkishNumber(text: string): number | undefined {
   return Number.isFinite(value) ? value : undefined;
 }
 
+const POINT_DECIMAL = /^\d*\.\d+$/u;
+
+/**
+ * The number an exchange-rate text stands for. A rate is never written with thousands grouping (the
+ * bulletin's 36.1250 is 36,1250), so a lone point is its decimal separator; anything else reads as an amount.
+ */
+export function parseRateNumber(text: string): number | undefined {
+  const cleaned = text.replace(CURRENCY_SIGNS, "");
+  if (POINT_DECIMAL.test(cleaned)) return Number(cleaned);
+  return parseTurkishNumber(text);
+}
+
 /** True when a text holds at least one digit: a payable text of only "TL" or "₺" names no amount. */
 export function hasDigit(text: string): boolean {
   return /\d/u.test(text);

@@ -1,4 +1,5 @@
 // Invoice types, offered VAT rates and due days, PDF choices and the legal pages that messages link to.
+import type { PdfLanguage, PdfStyle } from "../records/index.ts";
 
 export interface InvoiceTypeRow {
   value: string;
@@ -29,8 +30,7 @@ export const VAT_RATES: readonly number[] = [20, 10, 1, 0];
 /** Days after the invoice date. */
 export const DUE_DAY_PRESETS: readonly number[] = [0, 7, 14, 30];
 
-export type PdfLanguage = "tr" | "en" | "both";
-export type PdfStyle = "classic" | "minimal";
+export type { PdfLanguage, PdfStyle } from "../records/index.ts";
 
 export const PDF_LANGUAGES: readonly PdfLanguage[] = ["tr", "en", "both"];
 export const PDF_STYLES: readonly PdfStyle[] = ["classic", "minimal"];

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { createBlankInvoiceForm, type Customer, type InvoiceForm } from "../records/index.ts";
 import { localDay } from "./dates.ts";
 import {
+  AMOUNT_TEXTS,
   INVOICE_WINDOW_WARNING,
   ISTISNA_VAT_RULE,
   invoiceFormWarnings,
@@ -72,6 +73,8 @@ describe("validateInvoiceForm", () => {
     ["payment negative", { advancedFields: { paymentTotal: "-5" } }, { "advancedFields.paymentTotal": "Ödenecek tutarı rakamla yaz, örneğin 1.250,50" }],
     ["payment of a bare TL", { advancedFields: { paymentTotal: "TL" } }, { "advancedFields.paymentTotal": "Ödenecek tutarı rakamla yaz, örneğin 1.250,50" }],
     ["payment of a bare ₺", { advancedFields: { paymentTotal: " ₺ " } }, { "advancedFields.paymentTotal": "Ödenecek tutarı rakamla yaz, örneğin 1.250,50" }],
+    ["payment above the largest amount", { advancedFields: { paymentTotal: "1.000.000.000.000,00" } }, { "advancedFields.paymentTotal": AMOUNT_TEXTS.payment }],
+    ["USD rate with a point", { invoiceSettings: { currency: "USD", currencyRate: "36.125" } }, {}],
   ] as [string, FormChanges, Record<string, string>][])("%s", (_name, changes, expected) => {
     expect(fieldsOf(form(changes))).toEqual(expected);
   });
@@ -105,6 +108,11 @@ describe("validateInvoiceForm", () => {
     ["discount amount negative", { discountAmount: -1 }, { "items[0].discountAmount": "İskonto tutarını rakamla yaz, örneğin 150,00" }],
     ["discount equal to the gross", { discountAmount: 1000 }, {}],
     ["discount a cent over the gross", { discountAmount: 1000.01 }, { "items[0].discountAmount": "İskonto satır tutarını geçemez" }],
+    ["quantity 1e7 × price 1e15", { quantity: 1e7, unitPrice: 1e15 }, { "items[0].unitPrice": AMOUNT_TEXTS.unitPrice }],
+    ["a line above the largest amount", { quantity: 1e7, unitPrice: 1e6 }, { "items[0].unitPrice": AMOUNT_TEXTS.line }],
+    ["a line whose VAT takes the total above it", { quantity: 1, unitPrice: 833_333_333_333.33 }, { "items[0].unitPrice": AMOUNT_TEXTS.total }],
+    ["a line just below it with its VAT", { quantity: 1, unitPrice: 833_333_333_333.32 }, {}],
+    ["a quantity that prints in exponent form", { quantity: 1e-7 }, { "items[0].quantity": AMOUNT_TEXTS.quantity }],
   ])("line: %s", (_name, item, expected) => {
     const defined = Object.fromEntries(Object.entries(expected).filter(([, v]) => v !== undefined));
     expect(fieldsOf(form({ item }))).toEqual(defined);

@@ -4,8 +4,8 @@ import type { Customer, InvoiceForm, InvoiceItem } from "../records/index.ts";
 import { customerDefaults } from "./customers.ts";
 import { calendarDaysBetween, isAfterToday, isValidTime, parsePortalDate, startOfDay } from "./dates.ts";
 import { isExportIstisna } from "./istisna.ts";
-import { lineTotals } from "./money.ts";
-import { hasDigit, parseTurkishNumber } from "./numbers.ts";
+import { invoiceTotals, isSendableAmount, lineTotals, MAX_AMOUNT, paymentTotal } from "./money.ts";
+import { hasDigit, parseRateNumber, parseTurkishNumber } from "./numbers.ts";
 import { foreignCountryProblem, recipientNameProblem } from "./recipient-checks.ts";
 import { ISSUABLE_INVOICE_TYPES, legalRef, legalText, VAT_RATES } from "./reference.ts";
 import { sameAsOwnTaxIdWarning, taxIdProblem } from "./tax-ids.ts";
@@ -56,10 +56,24 @@ function currencyRateMessage(form: InvoiceForm): string | undefined {
   const { currency, currencyRate } = form.invoiceSettings;
   if (currency === "TRY") return undefined;
   if (currencyRate.trim() === "") return "Döviz kurunu yaz";
-  const rate = parseTurkishNumber(currencyRate);
+  const rate = parseRateNumber(currencyRate);
   if (rate === undefined) return "Döviz kurunu rakamla yaz, örneğin 41,5230";
   if (rate <= 0) return "Döviz kuru sıfırdan büyük olmalı";
   return undefined;
+}
+
+const MAX_AMOUNT_TEXT = "999.999.999.999,99";
+export const AMOUNT_TEXTS = {
+  unitPrice: `Birim fiyat en çok ${MAX_AMOUNT_TEXT} olabilir`,
+  line: `Satır tutarı en çok ${MAX_AMOUNT_TEXT} olabilir`,
+  total: `Fatura toplamı en çok ${MAX_AMOUNT_TEXT} olabilir`,
+  payment: `Ödenecek tutar en çok ${MAX_AMOUNT_TEXT} olabilir`,
+  quantity: `Miktar en az 0,000001, en çok ${MAX_AMOUNT_TEXT} olabilir`,
+} as const;
+
+/** A quantity the portal's number can carry as written: no exponent form either way. */
+function isSendableQuantity(quantity: number): boolean {
+  return quantity <= MAX_AMOUNT && !/e/iu.test(String(quantity));
 }
 
 function lineMessages(messages: Messages, item: InvoiceItem, index: number, form: InvoiceForm): void {
@@ -68,9 +82,12 @@ function lineMessages(messages: Messages, item: InvoiceItem, index: number, form
 
   if (!Number.isFinite(item.quantity)) messages.add(at("quantity"), "Miktarı rakamla yaz, örneğin 2 ya da 1,5");
   else if (item.quantity <= 0) messages.add(at("quantity"), "Miktar sıfırdan büyük olmalı");
+  else if (!isSendableQuantity(item.quantity)) messages.add(at("quantity"), AMOUNT_TEXTS.quantity);
 
   if (!Number.isFinite(item.unitPrice)) messages.add(at("unitPrice"), "Birim fiyatı rakamla yaz, örneğin 1.250,50");
   else if (item.unitPrice <= 0) messages.add(at("unitPrice"), "Birim fiyat sıfırdan büyük olmalı");
+  else if (!isSendableAmount(item.unitPrice)) messages.add(at("unitPrice"), AMOUNT_TEXTS.unitPrice);
+  else if (!isSendableAmount(lineTotals(item).gross)) messages.add(at("unitPrice"), AMOUNT_TEXTS.line);
 
   const vatRate = item.VATRate;
   if (!Number.isInteger(vatRate) || vatRate < 0 || vatRate > 100) {
@@ -134,6 +151,14 @@ export function validateInvoiceForm(form: InvoiceForm, today: Date): ValidationR
   }
 
   form.items.forEach((item, index) => lineMessages(messages, item, index, form));
+  const totals = invoiceTotals(form.items);
+  if (form.items.length > 0 && (!isSendableAmount(totals.gross) || !isSendableAmount(totals.total))) {
+    messages.add(itemPath(form.items.length - 1, "unitPrice"), AMOUNT_TEXTS.total);
+  }
+  const payment = advancedFields.paymentTotal.trim();
+  if (payment !== "" && isPaymentText(payment) && !isSendableAmount(paymentTotal(form, totals.total))) {
+    messages.add("advancedFields.paymentTotal", AMOUNT_TEXTS.payment);
+  }
   return Object.keys(messages.fields).length === 0 ? undefined : { fields: messages.fields };
 }
 

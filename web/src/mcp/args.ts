@@ -28,16 +28,22 @@ export function isCalendarDate(text: string): boolean {
   return `${pad(date.getUTCDate())}/${pad(date.getUTCMonth() + 1)}/${date.getUTCFullYear()}` === text;
 }
 
-const istanbulDay = new Intl.DateTimeFormat("en-CA", {
+// The parts, not the formatted text: an engine may write a locale's date in a pattern of its own
+// (WebKitGTK writes en-CA as 12/27/2026), but each part keeps its type.
+const istanbulDay = new Intl.DateTimeFormat("en-US", {
   timeZone: "Europe/Istanbul",
   year: "numeric",
   month: "2-digit",
   day: "2-digit",
+  calendar: "gregory",
+  numberingSystem: "latn",
 });
 
 /** Today in Istanbul as YYYYMMDD. */
 export function istanbulToday(now: Date = new Date()): string {
-  return istanbulDay.format(now).replace(/-/gu, "");
+  const parts = istanbulDay.formatToParts(now);
+  const part = (type: Intl.DateTimeFormatPartTypes) => parts.find((entry) => entry.type === type)?.value ?? "";
+  return `${part("year").padStart(4, "0")}${part("month").padStart(2, "0")}${part("day").padStart(2, "0")}`;
 }
 
 export function isNotAfterToday(text: string, now: Date = new Date()): boolean {

@@ -4,7 +4,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { companyAccounts, resolveCompany } from "../accounts/accounts";
 import { testGibConnection } from "../import-run/portal-calls";
 import { customerDisplayName, customerPdfLanguage } from "../invoice/customers";
-import { fromPortalDetail } from "../invoice/conversions";
+import { fromPortalDetail } from "../invoice/invoice-shapes";
 import { invoiceDownloadContext, type downloadEarsivDocument, type downloadOwnPDF } from "../invoice-files/documents";
 import type { SavedFile } from "../native/save-file";
 import type { PortalClient } from "../portal/client";
@@ -13,7 +13,7 @@ import type { AccountRef, SessionManager } from "../portal/session-manager";
 import type { TcmbRates } from "../rates/tcmb";
 import type { CompanyInfo, Customer, Entity, InvoiceForm, Service } from "../records";
 import { keptInMemoryClause, notStoredText, type StoreApi, type StoreWriteFailure } from "../store";
-import type { PostCreateInput, PostCreateServices } from "../screens/editor/post-create";
+import type { PostCreateInput, PostCreateServices } from "../post-create";
 import type { McpToolContext, ToolActionEvent, ToolClient, ImportRunRegistry, ToolDownloadRequest } from "./context-types";
 import { signingToastId, type ToolState } from "./state";
 

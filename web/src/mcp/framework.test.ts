@@ -18,7 +18,7 @@ import { mcpToolList, orderTools, runMcpTool } from "./mcp-tools";
 import { createToolState } from "./state";
 import { TOOL_TITLES } from "./titles";
 import { UNBUILT_TOOLS } from "./tools";
-import { testContext } from "./test-context";
+import { testContext } from "./tool-context.test-support";
 import { z } from "./zod";
 
 const signal = new AbortController().signal;

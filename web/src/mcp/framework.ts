@@ -169,6 +169,11 @@ export function inputIssueMessage(issue: z.core.$ZodRawIssue): string {
         return issue.inclusive ? `${n} ya da daha küçük olmalı.` : `${n} değerinden küçük olmalı.`;
       return "Beklenen biçimde değil.";
     }
+    case "invalid_union": {
+      // No alternative takes the value's type: the first says what is expected, as the native check does.
+      const first = (issue as { errors?: readonly (readonly { message?: string }[])[] }).errors?.[0]?.[0]?.message;
+      return first ?? "Beklenen biçimde değil.";
+    }
     case "invalid_value":
       return `Şunlardan biri olmalı: ${issue.values.map((v) => (typeof v === "string" ? v : JSON.stringify(v))).join(", ")}.`;
     default:

@@ -11,7 +11,7 @@ import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { mcpToolList, runMcpTool } from "./mcp-tools";
-import { testContext } from "./test-context";
+import { testContext } from "./tool-context.test-support";
 
 const root = resolve(import.meta.dirname, "../../..");
 const harness = resolve(root, process.env.BUILD_DIR ?? "build", "bin/korvane-mcp-harness");
@@ -95,6 +95,9 @@ describe.skipIf(!available)("the native MCP server with the web tool list", () =
     ["get_exchange_rate", { currency: "USD", company: "" }, { company: "Boş olamaz." }],
     ["get_exchange_rate", { currency: "USD1", company: 7 }, { currency: "Üç harfli bir para birimi kodu yaz, örneğin USD.", company: "Metin olmalı." }],
     ["list_customers", { query: ["a"] }, { query: "Metin olmalı." }],
+    ["create_invoice", { customerId: "k1", items: [{ name: "a", quantity: 1, unitPrice: 1 }], currencyRate: "41,5" }, { currencyRate: "Kuru noktalı bir sayı olarak yaz, örneğin 41.5230." }],
+    ["create_invoice", { customerId: "k1", items: [{ name: "a", quantity: 1, unitPrice: 1 }], currencyRate: -41.5 }, { currencyRate: "0 değerinden büyük olmalı." }],
+    ["create_invoice", { customerId: "k1", items: [{ name: "a", quantity: 1, unitPrice: 1 }], currencyRate: true }, { currencyRate: "Metin olmalı." }],
   ])("%s %j: the native check and the web check give %j", async (name, args, fields) => {
     const native = await nativeCall(name, args);
     expect(native.isError).toBe(true);

@@ -3,11 +3,11 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { GibRunner, invoiceDetailQuery, invoiceHtmlQuery } from "../portal/runner";
-import { portalClient } from "../portal/portal-client";
+import { portalClient } from "../portal/framework-client";
 import { importRuns } from "../import-run/registry";
 import { downloadEarsivDocument, downloadOwnPDF } from "../invoice-files/documents";
 import { getTcmbRates } from "../rates/tcmb";
-import { runPostCreateSteps } from "../screens/editor/post-create";
+import { runPostCreateSteps } from "../post-create";
 import { getInvoiceDueDate, setInvoiceDueDate } from "../store";
 import { createMcpToolContext, type McpContextDeps, type McpContextInput, type McpNotices, type McpStoreAccess } from "./context";
 import type { McpToolContext } from "./context-types";

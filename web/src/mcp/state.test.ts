@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { SIGNING_TTL_MS, createToolState, type NewSigningOperation } from "./state";
-import { fakeTime } from "./test-context";
+import { fakeTime } from "./tool-context.test-support";
 
 function operation(release = vi.fn()): NewSigningOperation {
   return { companyId: "c1", invoices: [], lease: { session: {}, release }, oid: "oid", phone: "5xx" };

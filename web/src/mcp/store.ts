@@ -1,6 +1,7 @@
 // The web copy of the MCP settings, the web's view of the server and the activity log of agent
 // tool calls, shared by every user of the module.
 import { useSyncExternalStore } from "react";
+import { registerGiveWay } from "../store/give-way";
 import type { McpSettings, TrayActivity } from "./native";
 import { toolTitle } from "./titles";
 
@@ -257,6 +258,10 @@ export function yieldActivityStorage(store: Storage | undefined = storage()): bo
     }
   }
 }
+
+// The log is kept for the user's information only: it gives way to business data after the caches
+// that are fetched again.
+registerGiveWay(10, (store) => yieldActivityStorage(store));
 
 export function appendActivity(entry: ActivityEntry): void {
   activity = [entry, ...getActivity()].slice(0, ACTIVITY_LIMIT);

@@ -2,7 +2,7 @@
 // native side may open, and the newest activity rows for the menu-bar menu.
 import { isDesktopApp } from "@korvane/framework";
 import { toast } from "sonner";
-import { isNavigableRoute } from "../app/nav";
+import { isNavigableRoute } from "../native/navigate";
 import { gibErrorText } from "../portal/catalog";
 import { mcpSetSettings, mcpSettings, onMcpSettings, onNavigate, traySetActivity, type McpSettings } from "./native";
 import {

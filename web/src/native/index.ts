@@ -10,4 +10,5 @@ export {
 } from "@korvane/framework";
 export * from "./commands.ts";
 export * from "./documents.ts";
+export * from "./navigate.ts";
 export * from "./save-file.ts";

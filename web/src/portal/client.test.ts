@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { createPortalClient, type PortalSession } from "./client";
 import { mergeCookies, responseCookies } from "./cookies";
 import { GibError, type GibErrorCode } from "./errors";
-import { cannedFetch, cannedResponse, json, type CannedReply } from "./test-fetch";
+import { cannedFetch, cannedResponse, json, type CannedReply } from "./canned-fetch.test-support";
 
 const BASE = "https://portal.test";
 const session = (): PortalSession => ({ token: "tok", cookies: ["A=1"], baseUrl: BASE });

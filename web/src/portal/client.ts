@@ -13,13 +13,10 @@ import {
   isPortalErrorFlag,
   portalErrorOf,
 } from "./errors";
+import type { PortalReply, PortalSession } from "./session";
 import { environmentFetch, type FetchLike, type ResponseLike } from "./transport";
 
-export interface PortalSession {
-  token: string;
-  cookies: string[];
-  baseUrl: string;
-}
+export type { PortalReply, PortalSession } from "./session";
 
 export interface PortalClientOptions {
   fetch?: FetchLike;
@@ -28,8 +25,6 @@ export interface PortalClientOptions {
   now?: () => number;
   random?: () => number;
 }
-
-export type PortalReply = Record<string, unknown>;
 
 export interface PortalClient extends PortalCommands {
   login(userCode: string, password: string): Promise<PortalSession>;

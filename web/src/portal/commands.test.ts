@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { createPortalClient, type PortalSession } from "./client";
 import { buildDraftPayload, pickNewDraftEttn, splitDateRange, type DraftInput, type PortalInvoiceRow } from "./commands";
 import { GibError } from "./errors";
-import { cannedFetch, json } from "./test-fetch";
+import { cannedFetch, json } from "./canned-fetch.test-support";
 
 const session = (): PortalSession => ({ token: "t", cookies: [], baseUrl: "https://p.test" });
 
@@ -61,6 +61,19 @@ describe("draft payload", () => {
     expect(() => buildDraftPayload(draft({ items: [{ ...draft().items[0]!, VATRate: 18.5 }] }))).toThrow(
       new RangeError("KDV oranı tam sayı olmalı: 18.5"),
     );
+  });
+
+  // The last guard after validation: a figure that would print in exponent form is never written.
+  it.each([
+    ["a line of 1e22", { price: 1e22 }],
+    ["a unit price of 1e21", { unitPrice: 1e21 }],
+    ["a quantity of 1e-7", { quantity: 1e-7 }],
+  ])("refuses %s instead of writing it", (_name, change) => {
+    expect(() => buildDraftPayload(draft({ items: [{ ...draft().items[0]!, ...change }] }))).toThrow(RangeError);
+  });
+
+  it("refuses a total of 1e22", () => {
+    expect(() => buildDraftPayload(draft({ grandTotal: 1e22 }))).toThrow(RangeError);
   });
 });
 

@@ -1,14 +1,14 @@
 // The portal's named commands, each one dispatch call with the parameter object in the member
 // order the portal's own pages send.
 import { addDays, readPortalDate, writePortalDate } from "./dates";
-import type { DraftInput } from "../invoice/conversions";
+import type { DraftInput } from "../invoice/invoice-shapes";
 import { upperTurkish } from "../invoice/turkish";
 import type { GibIdentity } from "../records";
 import { GibError, type GibErrorCode, gibErrorFromMessage } from "./errors";
 import { moneyText, unitPriceText } from "./money";
-import type { PortalReply, PortalSession } from "./client";
+import type { PortalReply, PortalSession } from "./session";
 
-export type { DraftInput } from "../invoice/conversions";
+export type { DraftInput } from "../invoice/invoice-shapes";
 
 /** One element of the list command's `data`, kept whole: deleting a draft sends it back. */
 export type PortalInvoiceRow = Record<string, unknown> & {
@@ -80,6 +80,8 @@ const textOf = (value: unknown): string => (typeof value === "string" ? value.tr
 export function buildDraftPayload(draft: DraftInput): Record<string, unknown> {
   for (const item of draft.items) {
     if (!Number.isInteger(item.VATRate)) throw new RangeError(`KDV oranı tam sayı olmalı: ${item.VATRate}`);
+    // The quantity goes as a JSON number: one that prints in exponent form must not reach the portal.
+    if (!Number.isFinite(item.quantity) || /e/iu.test(String(item.quantity))) throw new RangeError(`Miktar GİB’e yazılamıyor: ${item.quantity}`);
   }
   const items = draft.items.map((item) => ({
     malHizmet: item.name,

@@ -1,7 +1,7 @@
 import { invoke } from "@korvane/framework";
 import { expect, it, vi } from "vitest";
 
-import { fakeKeyring } from "../store/test-helpers";
+import { fakeKeyring } from "../store/fakes.test-support";
 
 const session = { baseUrl: "https://earsivportal.efatura.gov.tr", cookies: ["JSESSIONID=left"], token: "left-open" };
 const keyring = fakeKeyring({
@@ -10,7 +10,7 @@ const keyring = fakeKeyring({
 const { logout } = vi.hoisted(() => ({ logout: vi.fn(async () => {}) }));
 
 vi.mock("@korvane/framework", () => ({ invoke: vi.fn(), isDesktopApp: () => true }));
-vi.mock("./portal-client", () => ({
+vi.mock("./framework-client", () => ({
   portalClient: { login: vi.fn(), logout, forceLogout: vi.fn(), getUserInfo: vi.fn() },
 }));
 

@@ -8,7 +8,7 @@ import { secretVault } from "../store/secret-vault.ts";
 import type { PortalClient, PortalSession } from "./client";
 import type { GibIdentity, PortalInvoiceRow } from "./commands";
 import { prepareInvoiceHtml } from "./invoice-html";
-import { portalClient } from "./portal-client";
+import { portalClient } from "./framework-client";
 import {
   SESSION_LINGER_MS,
   createSessionManager,
@@ -134,19 +134,40 @@ export function createPortalQueries({ runner, client, today = () => new Date(), 
       staleTime: 60_000,
       queryFn: ({ signal, client: cache, queryKey }) => {
         const firstLoad = cache.getQueryData(queryKey) === undefined;
-        return runner.run(
-          account,
-          (session, jobSignal) =>
-            loadRowsByWeek({
-              start: range.start,
-              end: range.end,
-              fetchWeek: (from, to) => client.getDrafts(session, from, to, jobSignal ? { signal: jobSignal } : {}),
-              store: createWeekCache(account.key, storage),
-              onProgress: (progress) => cache.setQueryData(invoicesProgressKey(account, range), progress),
-              ...(firstLoad ? { onPartial: (rows: PortalInvoiceRow[]) => cache.setQueryData(queryKey, rows) } : {}),
-              today: today(),
-            }),
-          { signal },
+        const load = (fetchWeek: (from: string, to: string) => Promise<PortalInvoiceRow[]>) =>
+          loadRowsByWeek({
+            start: range.start,
+            end: range.end,
+            fetchWeek,
+            store: createWeekCache(account.key, storage),
+            // A list read again shows its rows meanwhile; a progress banner over them would move the
+            // whole list down and back at every week (several times after each draft an agent makes).
+            ...(firstLoad
+              ? {
+                  onProgress: (progress: { done: number; total: number }) =>
+                    cache.setQueryData(invoicesProgressKey(account, range), progress),
+                  onPartial: (rows: PortalInvoiceRow[]) => cache.setQueryData(queryKey, rows),
+                }
+              : {}),
+            today: today(),
+          });
+        if (firstLoad) {
+          return runner.run(
+            account,
+            (session, jobSignal) =>
+              load((from, to) => client.getDrafts(session, from, to, jobSignal ? { signal: jobSignal } : {})),
+            { signal },
+          );
+        }
+        // A list read again keeps showing its rows meanwhile, so its weeks are background work, a
+        // job each: what the user or an agent asks for (the next draft of a batch) goes between
+        // them instead of waiting for the whole period.
+        return load((from, to) =>
+          runner.run(
+            account,
+            (session, jobSignal) => client.getDrafts(session, from, to, jobSignal ? { signal: jobSignal } : {}),
+            { background: true, signal },
+          ),
         );
       },
     });

@@ -1,6 +1,9 @@
 // The shared records of the web user interface and their blank values. Members are the JSON member
 // names under which the store writes them; absent optional members are left out rather than null.
-import type { PdfLanguage, PdfStyle } from "../invoice/reference.ts";
+
+/** The languages and the designs an own PDF comes in; the offered lists live with the invoice rules. */
+export type PdfLanguage = "tr" | "en" | "both";
+export type PdfStyle = "classic" | "minimal";
 
 export interface GibCredentials {
   /** The portal user code; empty when none. */

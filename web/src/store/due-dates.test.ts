@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 
 import { getInvoiceDueDate, setInvoiceDueDate } from "./due-dates";
-import { LimitedStorage, storageWith } from "./test-helpers";
+import { LimitedStorage, storageWith } from "./fakes.test-support";
 
 describe("due dates", () => {
   it("stores, replaces and removes a due date", () => {

@@ -6,7 +6,7 @@ import { BLANK_COMPANY_INFO, createBlankInvoiceForm, type Customer } from "../re
 import { loadEntities, normalizeGibCredentials } from "./entities";
 import { legacyEntityIds } from "./migrations";
 import { backupKey, writeJson } from "./storage";
-import { storageWith } from "./test-helpers";
+import { storageWith } from "./fakes.test-support";
 
 const ids = () => {
   let n = 0;

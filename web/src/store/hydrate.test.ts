@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { hydrateStore } from "./hydrate";
 import { createNativeSecretVault } from "./secret-vault";
-import { fakeKeyring, storageWith, type LimitedStorage } from "./test-helpers";
+import { fakeKeyring, storageWith, type LimitedStorage } from "./fakes.test-support";
 
 vi.mock("@korvane/framework", () => ({ invoke: vi.fn(), isDesktopApp: () => true }));
 

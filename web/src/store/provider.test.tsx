@@ -5,7 +5,7 @@ import { BLANK_COMPANY_INFO } from "../records";
 import { getStore, subscribeStore, whenStoreReady } from "./access";
 import { StoreStateProvider, useStore } from "./provider";
 import { createSecretVault } from "./secret-vault";
-import { LimitedStorage } from "./test-helpers";
+import { LimitedStorage } from "./fakes.test-support";
 import type { StoreApi } from "./types";
 
 vi.mock("@korvane/ui/toaster.tsx", () => ({ toast: { warning: vi.fn() } }));

@@ -2,7 +2,7 @@ import { invoke } from "@korvane/framework";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createNativeSecretVault } from "./secret-vault";
-import { fakeKeyring, storageWith } from "./test-helpers";
+import { fakeKeyring, storageWith } from "./fakes.test-support";
 
 vi.mock("@korvane/framework", () => ({ invoke: vi.fn(), isDesktopApp: () => true }));
 

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 
 import { backupKey, readJson, setItemWithRoom, writeJson } from "./storage";
-import { storageWith } from "./test-helpers";
+import { storageWith } from "./fakes.test-support";
 
 describe("setItemWithRoom", () => {
   it("frees the invoice week caches when the storage is full and tries once more", () => {

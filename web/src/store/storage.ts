@@ -2,7 +2,7 @@
 // or of the wrong shape) kept under a backup key before anything is written over it, and a full
 // storage met by freeing the caches that can be rebuilt before one more try.
 
-import { yieldActivityStorage } from "../mcp/store";
+import { giveWaySteps, registerGiveWay } from "./give-way.ts";
 
 export const ENTITIES_KEY = "fatura-entities";
 export const ACTIVE_ENTITY_KEY = "fatura-active-entity-id";
@@ -48,14 +48,16 @@ function trySetItem(storage: Storage, key: string, text: string): boolean {
   }
 }
 
+// What is fetched again goes before anything its owners registered.
+registerGiveWay(0, (storage) => freeRebuildableCaches(storage) > 0);
+
 /**
- * `setItem` that, when the storage is full, frees the rebuildable caches and then lets the agents'
- * activity log give way, step by step, before it gives up.
+ * `setItem` that, when the storage is full, frees the rebuildable caches and then lets what the
+ * owners registered give way, step by step, before it gives up.
  */
 export function setItemWithRoom(storage: Storage, key: string, text: string): void {
   if (trySetItem(storage, key, text)) return;
-  if (freeRebuildableCaches(storage) > 0 && trySetItem(storage, key, text)) return;
-  while (yieldActivityStorage(storage)) if (trySetItem(storage, key, text)) return;
+  for (const giveWay of giveWaySteps()) while (giveWay(storage)) if (trySetItem(storage, key, text)) return;
   storage.setItem(key, text);
 }
 

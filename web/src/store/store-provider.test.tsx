@@ -5,7 +5,7 @@ import { expect, it, vi } from "vitest";
 
 import { hydrateOnce } from "./hydrate";
 import { StoreProvider, useStore } from "./provider";
-import { fakeKeyring } from "./test-helpers";
+import { fakeKeyring } from "./fakes.test-support";
 
 vi.mock("@korvane/framework", () => ({ invoke: vi.fn(), isDesktopApp: () => true }));
 vi.mock("@korvane/ui/toaster.tsx", () => ({ toast: { warning: vi.fn() } }));

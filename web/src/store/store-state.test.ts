@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { BLANK_COMPANY_INFO, type Entity } from "../records";
 import { createSecretVault } from "./secret-vault";
 import { createStoreState } from "./store-state";
-import { LimitedStorage, storageWith } from "./test-helpers";
+import { LimitedStorage, storageWith } from "./fakes.test-support";
 
 const company = (id: string, username = "", extra: Partial<Entity> = {}): Entity => ({
   id,

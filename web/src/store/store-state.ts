@@ -2,7 +2,7 @@
 // synchronously and persisted after every change, so that React (through a subscription) and code
 // outside it (the agent tools, the quit clean-up) see the same data at the same moment.
 import { toast } from "@korvane/ui/toaster.tsx";
-import { fromPortalDetail } from "../invoice/conversions.ts";
+import { fromPortalDetail } from "../invoice/invoice-shapes.ts";
 import { applyCustomerToForm, customerDisplayName, findSavedCustomer } from "../invoice/customers.ts";
 import { addDays, formatPortalDate, startOfDay } from "../invoice/dates.ts";
 import { periodRange } from "../invoice/invoice-list.ts";

@@ -1,6 +1,6 @@
 // Unsigned drafts made by agents: a new one from arguments, or one repeated from an existing invoice.
-// Both pass the editor's rules and conversion and are followed by the editor's post-create steps.
-import { fromPortalDetail, toDraftInput } from "../../invoice/conversions";
+// Both pass the editor's rules and conversion and are followed by the post-create steps the editor runs too.
+import { fromPortalDetail, toDraftInput } from "../../invoice/invoice-shapes";
 import { applyCustomerToForm, customerDefaults, customerDisplayName, findSavedCustomer } from "../../invoice/customers";
 import { addDays, formatPortalDate, parsePortalDate } from "../../invoice/dates";
 import { istisnaCodeFromNote, withIstisnaNote } from "../../invoice/istisna";

@@ -1,4 +1,4 @@
-import { fromPortalDetail } from "../../invoice/conversions";
+import { fromPortalDetail } from "../../invoice/invoice-shapes";
 import { customerDisplayName, customerPdfLanguage, findSavedCustomer } from "../../invoice/customers";
 import { invoiceStatus } from "../../invoice/invoice-list";
 import { uuidArgument } from "../args";

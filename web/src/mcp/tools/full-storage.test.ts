@@ -1,12 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
 import { BLANK_COMPANY_INFO, createBlankInvoiceForm, type Entity } from "../../records";
-import { runPostCreateSteps } from "../../screens/editor/post-create";
+import { runPostCreateSteps } from "../../post-create";
 import { createSecretVault, createStoreState, loadEntities } from "../../store";
-import { storageWith } from "../../store/test-helpers";
+import { storageWith } from "../../store/fakes.test-support";
 import { createMcpToolContext, type McpContextDeps } from "../context";
 import { runMcpTool } from "../mcp-tools";
 import { createToolState } from "../state";
-import { bodyOf } from "./fake-company";
+import { bodyOf } from "./fake-company.test-support";
 
 const signal = new AbortController().signal;
 const logo = (size: number) => "data:image/png;base64," + "A".repeat(size);

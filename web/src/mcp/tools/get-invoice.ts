@@ -1,7 +1,7 @@
-import { fromPortalDetail } from "../../invoice/conversions";
+import { fromPortalDetail } from "../../invoice/invoice-shapes";
 import { customerDisplayName } from "../../invoice/customers";
 import { roundMoney } from "../../invoice/money";
-import { parseTurkishNumber } from "../../invoice/numbers";
+import { parseRateNumber } from "../../invoice/numbers";
 import { uuidArgument } from "../args";
 import { defineTool, toolResult } from "../framework";
 import { z } from "../zod";
@@ -36,7 +36,7 @@ export const getInvoice = defineTool({
       return { content: [{ text: page, type: "text" }], activity: number };
     }
     const invoice = fromPortalDetail(read.detail);
-    const rate = parseTurkishNumber(invoice.settings.currencyRate);
+    const rate = parseRateNumber(invoice.settings.currencyRate);
     const note = invoice.note;
     const time = textMember(read.detail, "saat");
     return toolResult(

@@ -124,6 +124,7 @@ export const scanGibImport = defineTool({
           taxID: c.taxID,
         })),
         invoices: run.invoices.length,
+        negativeLinesLeftOut: candidates.negativeLines,
         period,
         scanId: scan.id,
         services: candidates.services.map((c) => ({

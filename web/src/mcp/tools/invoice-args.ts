@@ -1,6 +1,6 @@
 // The arguments of the tools that make drafts, and the way the invoice form's problems are put back
 // under the names of those arguments.
-import { roundMoney } from "../../invoice/money";
+import { lineTotals, roundMoney } from "../../invoice/money";
 import { ARGUMENT_TEXTS, currencyArgument, hasTwoDecimals, pastDateArgument, timeArgument, unitArgument } from "../args";
 import { z } from "../zod";
 
@@ -14,6 +14,17 @@ export const INVOICE_TEXTS = {
 } as const;
 
 const RATE_PATTERN = /^\d+(?:\.\d+)?$/;
+
+// A number as get_exchange_rate and get_invoice answer it, or its text; either way a number from here on.
+const rateArgument = z
+  .union([
+    z
+      .string()
+      .regex(RATE_PATTERN, INVOICE_TEXTS.rateFormat)
+      .refine((text) => !RATE_PATTERN.test(text) || Number(text) > 0, INVOICE_TEXTS.ratePositive),
+    z.number().gt(0),
+  ])
+  .transform((rate) => Number(rate));
 
 export const lineItemArgument = z
   .object({
@@ -51,7 +62,7 @@ export const lineItemArgument = z
     const { quantity, unitPrice, discountAmount, discountRate } = line;
     // The rules read the line's amounts: a line whose own numbers are refused has nothing to compare.
     if (!(quantity > 0) || !(unitPrice > 0)) return;
-    const gross = roundMoney(quantity * unitPrice);
+    const gross = lineTotals({ quantity, unitPrice }).gross;
     const amount = discountAmount ?? 0;
     if (amount > gross) {
       ctx.addIssue({ code: "custom", path: ["discountAmount"], message: INVOICE_TEXTS.discountOverGross });
@@ -92,12 +103,11 @@ export const createInvoiceArguments = z
     currency: currencyArgument
       .optional()
       .describe("Currency code (TRY, USD, EUR, ...; any case). Defaults to the customer's currency, else TRY."),
-    currencyRate: z
-      .string()
-      .regex(RATE_PATTERN, INVOICE_TEXTS.rateFormat)
-      .refine((text) => !RATE_PATTERN.test(text) || Number(text) > 0, INVOICE_TEXTS.ratePositive)
+    currencyRate: rateArgument
       .optional()
-      .describe("Exchange rate to TRY, e.g. '41.5230'. Without it, TCMB's buying rate for the invoice date is used."),
+      .describe(
+        "Exchange rate to TRY, as a number (41.523, the form get_exchange_rate answers) or a text ('41.5230'). Without it, TCMB's buying rate for the invoice date is used.",
+      ),
     customerId: z
       .string()
       .min(1)

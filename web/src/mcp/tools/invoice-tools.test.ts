@@ -2,8 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { Customer } from "../../records";
 import { TCMBRateError } from "../../rates/tcmb";
 import { runMcpTool } from "../mcp-tools";
-import { testCustomer } from "../test-context";
-import { fakePortal, portalContext, type FakePortal } from "./fake-portal";
+import { testCustomer } from "../tool-context.test-support";
+import { fakePortal, portalContext, type FakePortal } from "./fake-portal.test-support";
 import { argumentFields } from "./invoice-args";
 
 const signal = new AbortController().signal;
@@ -226,6 +226,13 @@ describe("create_invoice", () => {
     expect(draftOf(portal)).toMatchObject({ currency: "USD", currencyRate: "41.5230" });
     await create({ recipient, currency: "TRY", currencyRate: "40", items: [line] });
     expect(draftOf(portal)).not.toHaveProperty("currencyRate");
+  });
+
+  it.each([[41.2345], ["41.2345"], ["41.23450"]])("takes the rate %j as the tools answer it or as its text", async (currencyRate) => {
+    const { portal, create } = setup({ rate: async () => 35.5 });
+    const { result } = await create({ recipient, currency: "USD", currencyRate, items: [line] });
+    expect(result.isError, JSON.stringify(body(result))).toBeFalsy();
+    expect(draftOf(portal)).toMatchObject({ currency: "USD", currencyRate: "41.2345" });
   });
 
   it.each([

@@ -1,6 +1,6 @@
 import { QueryClient } from "@tanstack/react-query";
 import { describe, expect, it, vi } from "vitest";
-import type { PortalInvoice } from "../../invoice/conversions";
+import type { PortalInvoice } from "../../invoice/invoice-shapes";
 import type { ImportAccountApi, ScannedInvoice } from "../../import/scan";
 import { GibError } from "../../portal/errors";
 import { createSessionManager } from "../../portal/session-manager";
@@ -9,7 +9,7 @@ import { createMcpToolContext, type McpContextDeps } from "../context";
 import type { McpToolContext } from "../context-types";
 import { runMcpTool } from "../mcp-tools";
 import { createToolState } from "../state";
-import { bodyOf, customer, fakeCompany, service } from "./fake-company";
+import { bodyOf, customer, fakeCompany, service } from "./fake-company.test-support";
 import { createImportRunRegistry, type ImportRun, type ImportRunRegistry } from "../../import-run/registry";
 
 const signal = new AbortController().signal;

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { runMcpTool } from "../mcp-tools";
 import { createToolState } from "../state";
-import type { TestCompany } from "../test-context";
-import { bodyOf, customer, fakeCompany, service } from "./fake-company";
+import type { TestCompany } from "../tool-context.test-support";
+import { bodyOf, customer, fakeCompany, service } from "./fake-company.test-support";
 
 const signal = new AbortController().signal;
 type TestCompanyRecords = Pick<TestCompany, "customers" | "services">;

@@ -3,8 +3,8 @@ import { GibError } from "../../portal/errors";
 import type { ToolActionEvent } from "../context-types";
 import { runMcpTool } from "../mcp-tools";
 import { SIGNING_TTL_MS, createToolState } from "../state";
-import { fakeTime } from "../test-context";
-import { fakePortal, portalContext, type FakePortal } from "./fake-portal";
+import { fakeTime } from "../tool-context.test-support";
+import { fakePortal, portalContext, type FakePortal } from "./fake-portal.test-support";
 import { maskPhone } from "./signing";
 
 const signal = new AbortController().signal;

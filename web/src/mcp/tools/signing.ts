@@ -1,7 +1,7 @@
 // Signing drafts with the SMS code the portal sends to the user: one call checks the drafts, holds the
 // company's portal session and has the SMS sent; the next signs with the code the user typed.
 import { validateSmsCode } from "../../guard/sms-code";
-import { fromPortalDetail } from "../../invoice/conversions";
+import { fromPortalDetail } from "../../invoice/invoice-shapes";
 import { customerDisplayName } from "../../invoice/customers";
 import { invoiceStatus, rowText } from "../../invoice/invoice-list";
 import { roundMoney } from "../../invoice/money";

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { TCMBRateError } from "../../rates/tcmb";
 import { runMcpTool } from "../mcp-tools";
-import { testContext, testCustomer } from "../test-context";
+import { testContext, testCustomer } from "../tool-context.test-support";
 
 const signal = new AbortController().signal;
 const customer = testCustomer;

@@ -15,13 +15,16 @@ describe("typed values outside their range are never stored", () => {
     const chips = screen.getAllByRole("radio", { name: "Diğer" });
     fireEvent.click(chips[chips.length - 1]!);
     const input = screen.getByRole("textbox", { name: "Diğer KDV oranı" });
-    fireEvent.change(input, { target: { value: "120" } });
+    // Key by key: "1" and "12" are whole rates on the way to 120, and neither is stored.
+    for (const text of ["1", "12", "120"]) fireEvent.change(input, { target: { value: text } });
     expect(screen.queryByText(VAT_DRAFT_PROBLEM)).toBeNull();
     fireEvent.blur(input);
     expect(screen.getByText(VAT_DRAFT_PROBLEM)).toBeTruthy();
     expect(onChange).not.toHaveBeenCalled();
-    fireEvent.change(input, { target: { value: "18" } });
-    expect(onChange).toHaveBeenLastCalledWith({ VATRate: 18 });
+    for (const text of ["", "1", "18"]) fireEvent.change(input, { target: { value: text } });
+    expect(onChange).not.toHaveBeenCalled();
+    fireEvent.blur(input);
+    expect(onChange.mock.calls).toEqual([[{ VATRate: 18 }]]);
   });
 
   it.each([

@@ -1,7 +1,7 @@
-// A typed field whose text is its own: each change is stored only when the check accepts it, so a
+// A typed field whose text is its own: its value is stored only when the check accepts the whole text, so a
 // wrong value never replaces the last good one; the check's message shows once the field was left.
 import { FieldError, Input, NumberInput, type ChoiceOtherProps, type NumberInputProps } from "@korvane/ui";
-import { useState, type ComponentProps } from "react";
+import { useEffect, useRef, useState, type ComponentProps, type KeyboardEvent } from "react";
 import { parseNumberText } from "../../form/fields";
 import { VATRateInput } from "../editor/line-widgets";
 
@@ -17,6 +17,40 @@ export function integerCheck(min: number, max: number, problem: string): FieldCh
   };
 }
 
+/** How long the whole text must stand unchanged before it is stored without the field being left. */
+const TYPING_PAUSE_MS = 1500;
+
+/**
+ * Holds a typed value until the field is left, Enter is pressed, or typing pauses: "12" on the way to
+ * "120" is a prefix of what the user means, not a rate to save.
+ */
+function useSettledValue<T>(onValid: (value: T) => void) {
+  const pending = useRef<{ value: T } | null>(null);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const save = useRef(onValid);
+  save.current = onValid;
+  const stopTimer = () => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    timer.current = null;
+  };
+  const settle = () => {
+    stopTimer();
+    const held = pending.current;
+    pending.current = null;
+    if (held) save.current(held.value);
+  };
+  const hold = (next: { value: T } | null) => {
+    stopTimer();
+    pending.current = next;
+    if (next) timer.current = setTimeout(settle, TYPING_PAUSE_MS);
+  };
+  useEffect(() => stopTimer, []);
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Enter") settle();
+  };
+  return { hold, settle, onKeyDown };
+}
+
 export interface ValidatedInputProps<T> extends Omit<ComponentProps<typeof Input>, "value" | "onChange"> {
   id: string;
   /** The text shown for the stored value. */
@@ -27,9 +61,10 @@ export interface ValidatedInputProps<T> extends Omit<ComponentProps<typeof Input
   error?: string;
 }
 
-export function ValidatedInput<T>({ id, storedText, check, onValid, error, onBlur, ...props }: ValidatedInputProps<T>) {
+export function ValidatedInput<T>({ id, storedText, check, onValid, error, onBlur, onKeyDown, ...props }: ValidatedInputProps<T>) {
   const [draft, setDraft] = useState<string | null>(null);
   const [left, setLeft] = useState(false);
+  const settled = useSettledValue(onValid);
   const result = draft === null ? null : check(draft);
   const problem = result && "problem" in result && left ? result.problem : error;
   return (
@@ -44,9 +79,14 @@ export function ValidatedInput<T>({ id, storedText, check, onValid, error, onBlu
           const text = event.currentTarget.value;
           const checked = check(text);
           setDraft(text);
-          if ("value" in checked) onValid(checked.value);
+          settled.hold("value" in checked ? { value: checked.value } : null);
+        }}
+        onKeyDown={(event) => {
+          onKeyDown?.(event);
+          settled.onKeyDown(event);
         }}
         onBlur={(event) => {
+          settled.settle();
           setLeft(true);
           // A good text gives way to the stored value's own form; a wrong one stays to be corrected.
           if (draft !== null && "value" in check(draft)) setDraft(null);
@@ -100,6 +140,7 @@ const isVatRate = (rate: number) => Number.isInteger(rate) && rate >= 0 && rate 
 function OtherVatRateInput({ id, autoFocus, stored, problem, onValid, error }: ChoiceOtherProps & OtherVatRateOptions) {
   const [invalid, setInvalid] = useState(false);
   const [left, setLeft] = useState(false);
+  const settled = useSettledValue(onValid);
   const shown = invalid && left ? problem : error;
   return (
     <>
@@ -111,9 +152,13 @@ function OtherVatRateInput({ id, autoFocus, stored, problem, onValid, error }: C
         onValueChange={(rate) => {
           const ok = isVatRate(rate);
           setInvalid(!ok);
-          if (ok) onValid(rate);
+          settled.hold(ok ? { value: rate } : null);
         }}
-        onBlur={() => setLeft(true)}
+        onKeyDown={settled.onKeyDown}
+        onBlur={() => {
+          settled.settle();
+          setLeft(true);
+        }}
         aria-invalid={shown !== undefined}
         aria-describedby={shown !== undefined ? `${id}-error` : undefined}
       />

@@ -2,7 +2,7 @@
 import * as stylex from "@stylexjs/stylex";
 import { Button, sx, toast } from "@korvane/ui";
 import { X } from "lucide-react";
-import { deepEqualIgnoringIds } from "../../invoice/conversions.ts";
+import { deepEqualIgnoringIds } from "../../invoice/invoice-shapes.ts";
 import type { InvoiceForm, InvoiceSource } from "../../records/index.ts";
 import { useEditorStore, type EditorStore } from "./ports.ts";
 

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BLANK_COMPANY_INFO, createBlankInvoiceForm, type InvoiceForm } from "../../records/index.ts";
 import { getStore, StoreStateProvider, useStore } from "../../store/index.ts";
 import { createSecretVault } from "../../store/secret-vault.ts";
-import { LimitedStorage } from "../../store/test-helpers.ts";
+import { LimitedStorage } from "../../store/fakes.test-support.ts";
 import { storeForm } from "./clear-form.tsx";
 import { InvoiceEditor } from "./invoice-editor.tsx";
 import { provideEditorServices } from "./ports.ts";
@@ -16,8 +16,8 @@ const portal = vi.hoisted(() => ({
   release: undefined as undefined | (() => void),
 }));
 
-vi.mock("../../portal/portal-client.ts", async (importOriginal) => {
-  const original = await importOriginal<typeof import("../../portal/portal-client.ts")>();
+vi.mock("../../portal/framework-client.ts", async (importOriginal) => {
+  const original = await importOriginal<typeof import("../../portal/framework-client.ts")>();
   return {
     ...original,
     portalClient: {

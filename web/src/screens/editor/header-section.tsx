@@ -26,7 +26,7 @@ import { ChoiceChips } from "@korvane/ui";
 import { useToday } from "../../form/today.ts";
 import { formatShortDate } from "../../invoice/dates.ts";
 import { ISTISNA_CODES, istisnaCodeFromNote, isExportIstisna, withIstisnaNote } from "../../invoice/istisna.ts";
-import { formatRate } from "../../invoice/numbers.ts";
+import { formatRate, parseRateNumber } from "../../invoice/numbers.ts";
 import { TCMB_RATE_FAILED_TEXT } from "../../portal/catalog.ts";
 import { DUE_DAY_PRESETS, INVOICE_TYPES, ISSUABLE_INVOICE_TYPES, legalRef, legalText } from "../../invoice/reference.ts";
 import type { FieldMessages } from "../../invoice/validation.ts";
@@ -283,6 +283,7 @@ export function InvoiceHeaderSection({ form, rateDescription, values, warnings }
                 <RateInput
                   label="Döviz kuru"
                   format={formatRate}
+                  read={parseRateNumber}
                   placeholder="0,0000"
                   step={0.01}
                   suffix="₺"

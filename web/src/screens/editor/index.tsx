@@ -3,7 +3,6 @@ export { NewInvoicePage } from "./new-invoice-page.tsx";
 export { NewInvoicePage as default } from "./new-invoice-page.tsx";
 export { validateEditorSearch, searchText, type EditorSearch } from "./search.ts";
 export { provideEditorServices, type EditorServices, type SmsSigning } from "./ports.ts";
-export { runPostCreateSteps, type PostCreateInput, type PostCreateServices } from "./post-create.ts";
 export { createAndFindDraft, type CreatedDraft } from "./submission.ts";
 export { useClearInvoiceForm, SourceChip } from "./clear-form.tsx";
 export { focusFirstInvalid } from "./focus.ts";

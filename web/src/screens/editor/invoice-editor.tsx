@@ -5,15 +5,15 @@ import { sx, toast } from "@korvane/ui";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useStore } from "@tanstack/react-form";
 import { useEffect, useRef, useSyncExternalStore } from "react";
-import { toPdfModel } from "../../invoice/conversions.ts";
+import { toPdfModel } from "../../invoice/invoice-shapes.ts";
 import { customerDisplayName, customerPdfLanguage, findSavedCustomer } from "../../invoice/customers.ts";
 import { invoiceTotals } from "../../invoice/money.ts";
 import { nonFiniteItemFields } from "../../invoice/validation.ts";
 import { invoiceFormWarnings } from "../../invoice/validation.ts";
-import { parseTurkishNumber } from "../../invoice/numbers.ts";
+import { parseRateNumber } from "../../invoice/numbers.ts";
 import { pickPdfLanguage, type PdfLanguage } from "../../invoice/reference.ts";
 import { extractQrValue } from "../../portal/invoice-html.ts";
-import { portalClient } from "../../portal/portal-client.ts";
+import { portalClient } from "../../portal/framework-client.ts";
 import { gibAccountOf, GibRunner, invoiceHtmlQuery } from "../../portal/runner.ts";
 import type { Customer, InvoiceForm } from "../../records/index.ts";
 import { FormSection } from "../../form/form-field.tsx";
@@ -150,7 +150,7 @@ export function InvoiceEditor({ initial }: { initial: InvoiceForm }) {
   const pdfLanguage = invoicePdfLanguage(values, store.savedRecipients);
   const warnings = invoiceFormWarnings(values, today, store.companyInfo.taxID);
   const totals = invoiceTotals(values.items);
-  const rate = values.invoiceSettings.currency !== "TRY" ? parseTurkishNumber(values.invoiceSettings.currencyRate) : undefined;
+  const rate = values.invoiceSettings.currency !== "TRY" ? parseRateNumber(values.invoiceSettings.currencyRate) : undefined;
   const outcome = currentOutcome(session.outcome, values);
 
   const press = (sign: boolean) => {

@@ -6,7 +6,7 @@ import { Button, ChoiceChips, formatMoney, formatNumber, sx } from "@korvane/ui"
 import { Trash2 } from "lucide-react";
 import { useStore } from "@tanstack/react-form";
 import { useEffect, useRef, useState } from "react";
-import { conversionFor, conversionNote, formatPriceWithCurrency, type ConversionContext } from "../../invoice/conversion.ts";
+import { conversionFor, conversionNote, formatPriceWithCurrency, type ConversionContext } from "../../invoice/price-conversion.ts";
 import { isExportIstisna } from "../../invoice/istisna.ts";
 import { GTIP_MASK } from "../../invoice/masks.ts";
 import { discountFromRate, lineTotals } from "../../invoice/money.ts";

@@ -7,13 +7,13 @@ import { useQuery } from "@tanstack/react-query";
 import { useStore } from "@tanstack/react-form";
 import { Plus } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, type KeyboardEvent } from "react";
-import type { ConversionContext } from "../../invoice/conversion.ts";
-import { parseTurkishNumber } from "../../invoice/numbers.ts";
+import type { ConversionContext } from "../../invoice/price-conversion.ts";
+import { parseRateNumber } from "../../invoice/numbers.ts";
 import type { FieldMessages } from "../../invoice/validation.ts";
 import { useToday } from "../../form/today.ts";
 import { NO_LISTENERS, type InvoiceEditorForm } from "./editor-form.ts";
 import { ItemRow } from "./item-row.tsx";
-import { shortcutHint } from "../../app/platform.ts";
+import { shortcutHint } from "../../native/platform.ts";
 import { isMacPlatform } from "./keys.ts";
 import { copyOfLine, exemptionVatStep, lineKeyAction, newLineAfter } from "./line-rules.ts";
 import { useEditorStore } from "./ports.ts";
@@ -49,7 +49,7 @@ export function ItemsSection({ form, warnings = {} }: { form: InvoiceEditorForm;
 
   const needsRates = store.savedItems.some((service) => service.currency && service.currency !== "TRY" && service.currency !== currency);
   const tcmb = useQuery({ ...tcmbRatesQuery(rateDate(manualDate, today)), enabled: needsRates });
-  const rate = currency !== "TRY" ? parseTurkishNumber(settings.currencyRate) : undefined;
+  const rate = currency !== "TRY" ? parseRateNumber(settings.currencyRate) : undefined;
   const rates: ConversionContext = {
     currency,
     rate: rate ?? null,

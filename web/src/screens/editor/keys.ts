@@ -1,5 +1,5 @@
 // The editor's shortcut modifier; its hints are written by the platform's one rule.
-import { IS_MAC } from "../../app/platform.ts";
+import { IS_MAC } from "../../native/platform.ts";
 
 export function isMacPlatform(): boolean {
   return IS_MAC;

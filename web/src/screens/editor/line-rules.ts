@@ -1,6 +1,6 @@
 // The rules of invoice lines that the section applies on its own: new and copied lines, the VAT of an export
 // exemption and its return, the two kinds of discount, and saved-service prices taken into the invoice currency.
-import { conversionFor, convertService, type ConversionContext, type PriceConversion } from "../../invoice/conversion.ts";
+import { conversionFor, convertService, type ConversionContext, type PriceConversion } from "../../invoice/price-conversion.ts";
 import { discountFromRate, lineTotals, roundMoney } from "../../invoice/money.ts";
 import { defaultItemAdvanced, type InvoiceItem, type Service } from "../../records/index.ts";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { conversionFor, type ConversionContext } from "../../invoice/conversion.ts";
+import { conversionFor, type ConversionContext } from "../../invoice/price-conversion.ts";
 import { createBlankItem, type InvoiceItem, type Service } from "../../records/index.ts";
 import {
   exemptionVatStep,

@@ -6,7 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { Loader2 } from "lucide-react";
 import { useEffect, useRef } from "react";
-import { deepEqualIgnoringIds, isInvoiceFormEmpty } from "../../invoice/conversions.ts";
+import { deepEqualIgnoringIds, isInvoiceFormEmpty } from "../../invoice/invoice-shapes.ts";
 import { invoiceDetailQuery, useGibAccount } from "../../portal/runner.ts";
 import { createBlankInvoiceForm, type InvoiceForm } from "../../records/index.ts";
 import { replaceWithUndo, SourceChip, storeForm } from "./clear-form.tsx";

@@ -3,7 +3,7 @@
 // Tests install their own with `provideEditorServices`.
 import { toast } from "@korvane/ui";
 import { useRequireCredentials } from "../../guard/index.ts";
-import type { PdfModel } from "../../invoice/conversions.ts";
+import type { PdfModel } from "../../invoice/invoice-shapes.ts";
 import { showProgressToast, showSavedToast } from "../../invoice-files/toasts.tsx";
 import { getStore, setInvoiceDueDate, useStore, type StoreApi } from "../../store/index.ts";
 import { useSMSSigning, type SmsSigning } from "../invoices/sms-signing.tsx";

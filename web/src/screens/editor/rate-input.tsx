@@ -1,10 +1,10 @@
 // A form field that shows a number and stores text: the exchange rate and the amount to pay keep what the user
 // typed (letters included, for the validator to report) instead of a number that lost it.
 import { NumberInput, type StyleEntry } from "@korvane/ui";
-import { useRef, type ReactNode } from "react";
+import { useCallback, useRef, type ReactNode } from "react";
 import { useFieldContext } from "../../form/contexts.ts";
 import { useFieldError } from "../../form/field-error.ts";
-import { parseNumberText } from "../../form/fields.tsx";
+import { parseTurkishNumber } from "../../invoice/numbers.ts";
 import { FormField } from "../../form/form-field.tsx";
 import { shownRate, storedRate } from "./rate.tsx";
 
@@ -18,10 +18,24 @@ export interface RateInputProps {
   warning?: string | undefined;
   style?: StyleEntry;
   onTyped?: () => void;
+  /** How the text reads as a number: an amount's Turkish reading unless told otherwise. */
+  read?: (text: string) => number | undefined;
 }
 
-export function RateInput({ format, label, description, placeholder, step, suffix, warning, style, onTyped }: RateInputProps) {
+export function RateInput({
+  format,
+  label,
+  description,
+  placeholder,
+  step,
+  suffix,
+  warning,
+  style,
+  onTyped,
+  read = parseTurkishNumber,
+}: RateInputProps) {
   const field = useFieldContext<string>();
+  const parse = useCallback((text: string) => read(text) ?? null, [read]);
   const error = useFieldError({ typed: true });
   const typed = useRef<string | undefined>(undefined);
   return (
@@ -29,8 +43,8 @@ export function RateInput({ format, label, description, placeholder, step, suffi
       {(describedBy) => (
         <NumberInput
           id={field.name}
-          value={shownRate(field.state.value)}
-          parse={parseNumberText}
+          value={shownRate(field.state.value, read)}
+          parse={parse}
           format={format}
           allowExpressions={false}
           onChange={(event) => {

@@ -77,12 +77,12 @@ export function useCurrencyRate(form: InvoiceEditorForm, values: InvoiceForm) {
 }
 
 /** The number a stored rate text shows: Turkish or plain notation, a leading minus kept; empty shows empty. */
-export function shownRate(text: string): number {
+export function shownRate(text: string, parse: (text: string) => number | undefined = parseTurkishNumber): number {
   if (text.trim() === "") return Number.NaN;
-  const parsed = parseTurkishNumber(text);
+  const parsed = parse(text);
   if (parsed !== undefined) return parsed;
   if (text.startsWith("-") && hasDigit(text.slice(1))) {
-    const rest = parseTurkishNumber(text.slice(1));
+    const rest = parse(text.slice(1));
     if (rest !== undefined) return -rest;
   }
   return Number.NaN;

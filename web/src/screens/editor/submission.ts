@@ -2,13 +2,13 @@
 // when the editor is left meanwhile, and its state (running, last outcome) lives here rather than in the
 // editor, so that an editor opened again sees a submission still running or the invoice it already created.
 import { toast } from "@korvane/ui";
-import { deepEqualIgnoringIds, sameFormExceptPdfLanguage, toDraftInput } from "../../invoice/conversions.ts";
+import { deepEqualIgnoringIds, sameFormExceptPdfLanguage, toDraftInput } from "../../invoice/invoice-shapes.ts";
 import type { PdfLanguage } from "../../invoice/reference.ts";
 import type { PortalSession } from "../../portal/client.ts";
 import type { PortalCommands } from "../../portal/commands.ts";
 import type { AccountRef, SessionManager } from "../../portal/session-manager.ts";
 import type { InvoiceForm } from "../../records/index.ts";
-import { runPostCreateSteps, type PostCreateResult, type PostCreateServices } from "./post-create.ts";
+import { runPostCreateSteps, type PostCreateResult, type PostCreateServices } from "../../post-create/index.ts";
 import { createWeekCache } from "../../portal/week-cache.ts";
 import type { EditorStore, SmsSigning } from "./ports.ts";
 import { customerLabel } from "./recipient-rules.ts";

@@ -7,7 +7,7 @@ import type { PdfLanguage } from "../../invoice/reference.ts";
 import type { FieldMessages } from "../../invoice/validation.ts";
 import type { InvoiceForm } from "../../records/index.ts";
 import { FieldMessage } from "../../form/form-field.tsx";
-import { shortcutAria, shortcutHint } from "../../app/platform.ts";
+import { shortcutAria, shortcutHint } from "../../native/platform.ts";
 import { PDFLanguageChips } from "./recipient-widgets.tsx";
 import type { RunningSubmission } from "./submission.ts";
 

@@ -20,14 +20,14 @@ import * as stylex from "@stylexjs/stylex";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useState } from "react";
-import { fromPortalDetail } from "../../invoice/conversions";
+import { fromPortalDetail } from "../../invoice/invoice-shapes";
 import { customerPdfLanguage, findSavedCustomer } from "../../invoice/customers";
 import { invoiceStatus, rowText } from "../../invoice/invoice-list";
 import type { PdfLanguage } from "../../invoice/reference";
 import type { Customer } from "../../records";
 import { toastGibError } from "../../portal/catalog";
 import { DEFAULT_CANCEL_REASON, type PortalInvoiceRow } from "../../portal/commands";
-import { cancelInvoice, downloadInvoice } from "../../portal/portal-client";
+import { cancelInvoice, downloadInvoice } from "../../portal/framework-client";
 import {
   GibRunner,
   cachedInvoiceRows,

@@ -4,7 +4,7 @@ import { formatMoney } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
-import { fromPortalDetail } from "../../invoice/conversions";
+import { fromPortalDetail } from "../../invoice/invoice-shapes";
 import { rowText } from "../../invoice/invoice-list";
 import type { PortalInvoiceRow } from "../../portal/commands";
 import { invoiceDetailQuery, useGibAccount } from "../../portal/runner";

@@ -1,5 +1,5 @@
 // The modifier of these screens' shortcuts; their hints are written by the platform's one rule.
-import { IS_MAC } from "../../app/platform";
+import { IS_MAC } from "../../native/platform";
 
 export function hasModifier(event: KeyboardEvent | WheelEvent, mac = IS_MAC): boolean {
   return mac ? event.metaKey : event.ctrlKey;

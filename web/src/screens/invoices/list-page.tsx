@@ -30,7 +30,7 @@ import { GibErrorState } from "../../guard";
 import { useStore } from "../../store";
 import { InvoiceAmount } from "./invoice-amount";
 import { hasModifier } from "./keys";
-import { shortcutHint } from "../../app/platform";
+import { shortcutHint } from "../../native/platform";
 import { PeriodPicker, StatusSelect } from "./period-picker";
 import { rowSubtitle, rowTitle } from "./row-text";
 

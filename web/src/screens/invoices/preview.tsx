@@ -24,7 +24,7 @@ import {
   type ReactNode,
 } from "react";
 import { hasModifier, isDialogOpen } from "./keys";
-import { shortcutHint } from "../../app/platform";
+import { shortcutHint } from "../../native/platform";
 import {
   MIN_PAGE_HEIGHT,
   PAGE_WIDTH,

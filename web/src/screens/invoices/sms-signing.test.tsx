@@ -25,7 +25,7 @@ vi.mock("../../portal/runner", async () => {
   const account = { key: "33333301", credentials: async () => ({ username: "33333301", password: "1" }) };
   return { GibRunner: runner, useGibAccount: () => account, account };
 });
-vi.mock("../../portal/portal-client", () => ({
+vi.mock("../../portal/framework-client", () => ({
   startSMSSign: portal.startSMSSign,
   verifyAndSign: portal.verifyAndSign,
 }));
@@ -118,6 +118,20 @@ describe("the SMS dialog's hold of the portal session", () => {
     expect(screen.getAllByRole("textbox").map((cell) => (cell as HTMLInputElement).value).join("")).toBe("");
     expect(screen.getByText("SMS ile onayla", { selector: "h2" })).toBeTruthy();
     expect(queuedRan()).toBe(false);
+    await act(async () => setVisibility("hidden"));
+  });
+});
+
+describe("the SMS dialog's phone", () => {
+  it.each([
+    ["5551234567", "+90 *** *** 45 67"],
+    ["5XX XXX 12 34", "5XX XXX 12 34"],
+  ])("the portal's %s shows as %s", async (phone, shown) => {
+    portal.startSMSSign.mockResolvedValueOnce({ phone, oid: "oid-1" });
+    await openDialog();
+    const description = screen.getByText(/numarasına gelen SMS şifresini gir/u).textContent;
+    expect(description).toContain(`${shown} numarasına`);
+    if (phone !== shown) expect(description).not.toContain(phone);
     await act(async () => setVisibility("hidden"));
   });
 });

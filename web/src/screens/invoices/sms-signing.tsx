@@ -17,7 +17,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { useCallback, useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { describeGibError, toastGibError } from "../../portal/catalog";
 import type { PortalSession } from "../../portal/client";
-import { startSMSSign, verifyAndSign } from "../../portal/portal-client";
+import { startSMSSign, verifyAndSign } from "../../portal/framework-client";
 import { GibRunner, useGibAccount } from "../../portal/runner";
 import type { Lease } from "../../portal/session-manager";
 import { SMS_CODE_LENGTH, validateSmsCode } from "../../guard";

@@ -1,6 +1,6 @@
 import { matchesSearch } from "@korvane/ui";
 import { commonCustomerCurrency } from "../../invoice/customers";
-import { formatPriceWithCurrency } from "../../invoice/conversion";
+import { formatPriceWithCurrency } from "../../invoice/price-conversion";
 import { formatPlainNumber } from "../../invoice/numbers";
 import { unitLabel } from "../../invoice/units";
 import type { Service } from "../../records";

@@ -12,7 +12,7 @@ import {
   usePalette,
   type Theme,
 } from "@korvane/ui";
-import { DESKTOP } from "../../app/platform";
+import { DESKTOP } from "../../native/platform";
 import { isDesktopApp } from "@korvane/framework";
 import { useState } from "react";
 import { useMenuBarSetting } from "./menu-bar";

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { BLANK_COMPANY_INFO, type Entity } from "../../records";
 import { getStore, StoreStateProvider } from "../../store";
 import { createSecretVault } from "../../store/secret-vault";
-import { LimitedStorage } from "../../store/test-helpers";
+import { LimitedStorage } from "../../store/fakes.test-support";
 import { CompanyDetailsSections } from "./company-section";
 import { GibAccountSection } from "./gib-account-section";
 

@@ -6,7 +6,7 @@ import { GibError } from "../../portal/errors";
 import type { Customer } from "../../records";
 import type { McpToolContext, ToolClient } from "../context-types";
 import type { ToolState } from "../state";
-import { testContext } from "../test-context";
+import { testContext } from "../tool-context.test-support";
 
 export interface FakeInvoice {
   row: PortalInvoiceRow;

@@ -7,7 +7,7 @@ import {
   sameFormExceptPdfLanguage,
   toDraftInput,
   toPdfModel,
-} from "./conversions.ts";
+} from "./invoice-shapes.ts";
 
 let counter = 0;
 const ids = () => `id-${++counter}`;

@@ -2,7 +2,7 @@
 import type { CompanyInfo, Customer, Service } from "../../records";
 import { BLANK_RECIPIENT } from "../../records";
 import type { McpToolContext, ToolActionEvent } from "../context-types";
-import { testContext, type TestCompany } from "../test-context";
+import { testContext, type TestCompany } from "../tool-context.test-support";
 import type { ToolState } from "../state";
 
 export const customer = (fields: Partial<Customer>): Customer => {

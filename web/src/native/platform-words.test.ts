@@ -10,9 +10,9 @@ import { FOREIGN_DESKTOP_WORDS } from "./platform";
 const ROOT = resolve(import.meta.dirname, "../../..");
 const SHOWN_TEXT_SOURCES = ["web/src", "packages/ui/src", "src", "mcp-bridge/src"];
 const SOURCE = /\.(?:tsx?|cpp|hpp|h)$/u;
-const NOT_SHOWN = /\.test\.tsx?$|_test\.|\/test-(?:utils|setup)|\/testing\//u;
+const NOT_SHOWN = /\.test(?:-support)?\.tsx?$|_test\.|\/test-(?:utils|setup)|\/testing\//u;
 // The table itself, and the key-cap icons of the UI kit, name the other desktop's keys on purpose.
-const ALLOWED = new Set(["web/src/app/platform.ts", "packages/ui/src/kbd.tsx"]);
+const ALLOWED = new Set(["web/src/native/platform.ts", "packages/ui/src/kbd.tsx"]);
 
 // "Korvane" ends in a front vowel: a suffix after it holds only e, i, ö, ü.
 const SUFFIX = /Korvane[’'](\p{L}*)/gu;

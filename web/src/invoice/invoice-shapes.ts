@@ -11,7 +11,7 @@ import type {
 import { countryGibName, countryLabel } from "./countries.ts";
 import { formatPortalDate, normalizeTime, timeOfDay } from "./dates.ts";
 import { finiteOrZero, invoiceTotals, lineTotals, paymentTotal, roundMoney } from "./money.ts";
-import { formatRate, parseTurkishNumber, rateToText } from "./numbers.ts";
+import { formatRate, parseRateNumber, rateToText } from "./numbers.ts";
 import type { PdfLanguage } from "./reference.ts";
 
 export interface DraftLine {
@@ -133,7 +133,7 @@ function draftLine(item: InvoiceItem): DraftLine {
 
 function draftRate(settings: InvoiceSettings): string | undefined {
   if (settings.currency === "TRY") return undefined;
-  const rate = parseTurkishNumber(settings.currencyRate);
+  const rate = parseRateNumber(settings.currencyRate);
   return rate === undefined || rate === 0 ? undefined : rateToText(rate);
 }
 

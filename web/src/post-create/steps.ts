@@ -2,13 +2,13 @@
 // draft's week again, the list's period shows it, the due date is remembered, and the company's saved services
 // and customers learn from the invoice. The company is named by the caller, so a company switch while the draft
 // was being created does not move these records to another company.
-import { customerDefaultsFromForm, upsertSavedCustomer } from "../../invoice/customers.ts";
-import { normalizeItemNumbers } from "../../invoice/conversions.ts";
-import { extendRangeToDate } from "../../invoice/invoice-list.ts";
-import type { PdfLanguage } from "../../invoice/reference.ts";
-import { mergeSavedServices } from "../../invoice/services.ts";
-import { createWeekCache } from "../../portal/week-cache.ts";
-import type { Customer, InvoiceDateRange, InvoiceForm, Service } from "../../records/index.ts";
+import { customerDefaultsFromForm, upsertSavedCustomer } from "../invoice/customers.ts";
+import { normalizeItemNumbers } from "../invoice/invoice-shapes.ts";
+import { extendRangeToDate } from "../invoice/invoice-list.ts";
+import type { PdfLanguage } from "../invoice/reference.ts";
+import { mergeSavedServices } from "../invoice/services.ts";
+import { createWeekCache } from "../portal/week-cache.ts";
+import type { Customer, InvoiceDateRange, InvoiceForm, Service } from "../records/index.ts";
 
 export interface CompanyRecords {
   savedItems: Service[];
