@@ -56,7 +56,11 @@ function CompanyFieldRow({ spec }: { spec: CompanyFieldSpec }) {
   const identity = company.gibIdentity;
   if (spec.kind === "taxID" && identity) {
     const offered = !findDuplicateTaxId(accounts, company.id, identity.taxID);
-    const fill = () => store.setCompanyInfo((previous) => fillFromGibIdentity(previous, identity));
+    const fill = () => {
+      store.setCompanyInfo((previous) => fillFromGibIdentity(previous, identity));
+      // The button goes with the note it sits in; the focus stays with the field it filled.
+      document.getElementById(id)?.focus();
+    };
     const mismatch = identityMismatchWarning(info, identity);
     if (mismatch)
       note = (
@@ -88,7 +92,9 @@ function CompanyFieldRow({ spec }: { spec: CompanyFieldSpec }) {
       note = (
         <>
           <span>{bank}</span>
-          {info.bankName.trim() === "" && (
+          {/* Offered only for a number that holds: the message of a bad one replaces this note when the
+              field is left, and would take the button, and the focus that Tab gave it, along. */}
+          {info.bankName.trim() === "" && validateCompanyField("iban", value) === undefined && (
             <Button variant="link" onClick={() => store.setCompanyInfo((previous) => ({ ...previous, bankName: bank }))}>
               Banka adını doldur
             </Button>

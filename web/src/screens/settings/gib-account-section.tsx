@@ -1,4 +1,5 @@
-import { Button, Input, SettingsField, SettingsRow, SettingsSection, SettingsValue, toast } from "@korvane/ui";
+import { Button, Input, SettingsField, SettingsRow, SettingsSection, SettingsValue, sx, toast } from "@korvane/ui";
+import * as stylex from "@stylexjs/stylex";
 import { useEffect, useRef, useState } from "react";
 import { companyAccounts, DUPLICATE_USERNAME_WARNING, duplicateUsernameText, findDuplicateUsername } from "../../accounts/accounts";
 import { testGibConnection } from "../../import-run/portal-calls";
@@ -14,6 +15,11 @@ import {
   usernameToStore,
   type ConnectionTest,
 } from "./gib-account";
+
+// "Göster" sits beside the password it shows, not under it.
+const styles = stylex.create({
+  passwordRow: { display: "flex", alignItems: "center", gap: 8, width: "100%" },
+});
 
 const closeOpenSession = () => void GibRunner.close().catch(() => {});
 
@@ -133,7 +139,7 @@ export function GibAccountSection() {
       <SettingsRow label="Şifre" htmlFor="gib-password" fill>
         <SettingsField id="gib-password">
           {(describedBy) => (
-            <>
+            <div {...sx(styles.passwordRow)}>
               <Input
                 id="gib-password"
                 type={showPassword ? "text" : "password"}
@@ -161,7 +167,7 @@ export function GibAccountSection() {
               >
                 {showPassword ? "Gizle" : "Göster"}
               </Button>
-            </>
+            </div>
           )}
         </SettingsField>
       </SettingsRow>
@@ -175,12 +181,12 @@ export function GibAccountSection() {
             </span>
           </SettingsValue>
         )}
-        <Button variant="outline" disabled={shown.kind === "testing"} onClick={() => void runTest()}>
+        <Button variant="outline" disabled={shown.kind === "testing"} focusableWhenDisabled onClick={() => void runTest()}>
           {shown.kind === "testing" ? "Deneniyor…" : "Bağlantıyı test et"}
         </Button>
       </SettingsRow>
       <SettingsRow label="Oturum" hint="e-Arşiv portalında açık kalan oturumu kapatır">
-        <Button variant="outline" disabled={closing || !store.hasCredentials} onClick={() => void closeSession()}>
+        <Button variant="outline" disabled={closing || !store.hasCredentials} focusableWhenDisabled onClick={() => void closeSession()}>
           {closing ? "Kapatılıyor…" : "Oturumu kapat"}
         </Button>
       </SettingsRow>
