@@ -276,7 +276,7 @@ test("request_signing_sms and sign_invoices with the portal's code sign the draf
   assert.match(requested.phone, /^\*+\d{4}$/u);
   // Before the user reads out the code, the notice and the menu-bar menu name the draft it signs.
   const [{ number }] = requested.invoices;
-  const draftText = `${number}, ${today}, 1.200,00 TRY`;
+  const draftText = `${number}, ${today}, ₺1.200,00`;
   const notice = await until("the signing notice", async () => {
     const text = await session.execute(
       `const toast = [...document.querySelectorAll("[data-sonner-toast]")].find((t) => t.innerText.includes("SMS onayı bekliyor"));

@@ -102,7 +102,7 @@ describe("tool context", () => {
     context.onAction({
       kind: "signing-requested",
       count: 2,
-      drafts: ["GIB2026000000002, 01/03/2026, 1.200,00 TRY", "Işık Yapı, 02/03/2026, 50,00 USD"],
+      drafts: ["GIB2026000000002, 01/03/2026, ₺1.200,00", "Işık Yapı, 02/03/2026, $50,00"],
       expiresAt: now + 200,
       operationId: "op",
     });
@@ -112,7 +112,7 @@ describe("tool context", () => {
         id: signingToastId("op"),
         duration: 1000,
         description: expect.stringContaining(
-          "2 taslak için SMS şifresi gönderildi: GIB2026000000002, 01/03/2026, 1.200,00 TRY; Işık Yapı, 02/03/2026, 50,00 USD.",
+          "2 taslak için SMS şifresi gönderildi: GIB2026000000002, 01/03/2026, ₺1.200,00; Işık Yapı, 02/03/2026, $50,00.",
         ),
       }),
     );

@@ -61,7 +61,7 @@ describe("request_signing_sms", () => {
       {
         kind: "signing-requested",
         count: 2,
-        drafts: ["GIB1, 10/01/2026, 120,00 TRY", "GIB2, 11/01/2026, 120,00 TRY"],
+        drafts: ["GIB1, 10/01/2026, ₺120,00", "GIB2, 11/01/2026, ₺120,00"],
         expiresAt: 1_000_000 + SIGNING_TTL_MS,
         operationId: "op1",
       },

@@ -68,7 +68,7 @@ export interface CollectedDrafts {
  */
 export function signingDraftText(invoice: SigningInvoice, total: SigningTotal | undefined): string {
   const parts = [invoice.number || invoice.recipient, invoice.date.replace(/-/gu, "/")];
-  if (total) parts.push(`${formatMoney(total.amount)} ${total.currency}`);
+  if (total) parts.push(formatMoney(total.amount, total.currency));
   return parts.filter((part) => part !== "").join(", ");
 }
 
