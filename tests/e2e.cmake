@@ -78,6 +78,9 @@ if(TARGET Korvane AND KORVANE_WEBKIT_WEBDRIVER)
   # The invoice list and detail against the portal simulator; it types and clicks. It waits out the
   # portal session's linger once, so it takes a while.
   korvane_e2e_simulator_test(e2e_invoices invoices.e2e.mjs TIMEOUT 300 LOCKS display-focus)
+  # What a keyboard or mouse user meets across the screens: the palette's keys, the focus after a
+  # control acted, panes that scroll themselves, the start view's rows, axe-core inside the page.
+  korvane_e2e_simulator_test(e2e_screen_details screen_details.e2e.mjs TIMEOUT 300 LOCKS display-focus)
 elseif(TARGET Korvane)
   message(STATUS "WebKitWebDriver not found: the end-to-end tests are left out")
 endif()

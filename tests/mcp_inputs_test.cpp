@@ -44,6 +44,13 @@ TEST(McpInputs, MessagesPerPath) {
         {R"({"exclusiveMaximum":10})", "10", {{"(girdi)", "10 değerinden küçük olmalı."}}},
         {R"({"enum":["tr","en","both"]})", R"("de")", {{"(girdi)", "Şunlardan biri olmalı: tr, en, both."}}},
         {R"({"enum":[1,2]})", "1.0", {}},
+        // Spelling of a fixed value: case, Turkish letters, marks and blanks around it do not count.
+        {R"({"enum":["SATIS","ISTISNA"]})", R"(" satış ")", {}},
+        {R"({"enum":["1-yil","2-yil"]})", R"("1-YIL")", {}},
+        {R"({"enum":["1-yil","2-yil"]})", R"("1-yıl")", {}},
+        {R"({"enum":["C62"]})", R"("c62")", {}},
+        {R"({"enum":["SATIS"]})", R"("SATIS2")", {{"(girdi)", "Şunlardan biri olmalı: SATIS."}}},
+        {R"({"enum":["1"]})", "1", {{"(girdi)", "Şunlardan biri olmalı: 1."}}},
         {R"({"enum":[]})", "1", {{"(girdi)", "Şunlardan biri olmalı: ."}}},
         {R"({"const":{"a":1}})", R"({"a":2})", {{"(girdi)", R"(Şunlardan biri olmalı: {"a":1}.)"}}},
         {R"({"type":"boolean"})", "1", {{"(girdi)", "true ya da false olmalı."}}},

@@ -160,6 +160,22 @@ TEST(TrayMenu, FirstFiveRowsInTheOrderSent) {
     EXPECT_TRUE(items[4].separator);
 }
 
+TEST(TrayMenu, LinesAfterTheFirstFollowTheirRowUnclickable) {
+    tray::MenuState state;
+    state.mcp = tray::McpView{};
+    state.now = kNow;
+    std::string long_line(80, 'x');
+    state.activities.push_back(row(0, "SMS ****4567 numarasına gönderildi\nGIB1, 01/03/2026, 1.200,00 TRY\n\n" + long_line));
+    state.activities.push_back(row(0, "Tamam"));
+    auto sub = tray::build_menu(state)[3].entries;
+    ASSERT_EQ(sub.size(), 6u);  // the row, its two lines, the next row, a separator and "Tümünü gör"
+    EXPECT_EQ(sub[0], (Entry{Entry::Kind::Item, "activity-0", "Fatura oluştur · az önce · SMS ****4567 numarasına gönderildi", true, {}}));
+    EXPECT_EQ(sub[1], (Entry{Entry::Kind::Item, "activity-0-line-0", "   GIB1, 01/03/2026, 1.200,00 TRY", false, {}}));
+    EXPECT_EQ(sub[2].text, "   " + std::string(68, 'x') + "…");
+    EXPECT_FALSE(sub[2].on);
+    EXPECT_EQ(sub[3].id, "activity-1");
+}
+
 // A recorder of what the menu's items do.
 struct World {
     std::optional<tray::McpView> mcp = tray::McpView{};

@@ -234,7 +234,13 @@ bool check(const Json& schema, const Json& value, Path& path, const std::map<std
     }
     if (auto e = schema.find("enum"); e != schema.end() && e->is_array()) {
         bool found = false;
-        for (const auto& member : *e) found = found || same(member, value);
+        // A value of a fixed list is recognised however an agent spells it ("satis" for SATIS,
+        // "1-yıl" for 1-yil), as the web check folds it; the web side then uses the listed form.
+        for (const auto& member : *e)
+            found = found || same(member, value) ||
+                    (member.is_string() && value.is_string() &&
+                     text::fold_turkish(member.get_ref<const std::string&>()) ==
+                         text::fold_turkish(value.get_ref<const std::string&>()));
         if (!found) {
             note(problems, path, with_value("Şunlardan biri olmalı: {}.", choices_text(*e)));
             return false;

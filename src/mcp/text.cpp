@@ -123,4 +123,48 @@ bool visible_ascii(std::string_view t) {
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string fold_turkish(std::string_view utf8) {
+    // Two-byte UTF-8 letters and what they fold to; the combining marks U+0300 to U+036F are dropped.
+    static constexpr struct { const char* from; char to; } kLetters[] = {
+        {"\xC3\x87", 'c'}, {"\xC3\xA7", 'c'}, {"\xC4\x9E", 'g'}, {"\xC4\x9F", 'g'},
+        {"\xC4\xB0", 'i'}, {"\xC4\xB1", 'i'}, {"\xC3\x96", 'o'}, {"\xC3\xB6", 'o'},
+        {"\xC5\x9E", 's'}, {"\xC5\x9F", 's'}, {"\xC3\x9C", 'u'}, {"\xC3\xBC", 'u'},
+        {"\xC3\x82", 'a'}, {"\xC3\xA2", 'a'}, {"\xC3\x8E", 'i'}, {"\xC3\xAE", 'i'},
+        {"\xC3\x9B", 'u'}, {"\xC3\xBB", 'u'},
+    };
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    std::size_t begin = 0, end = utf8.size();
+    while (begin < end && is_space(utf8[begin])) ++begin;
+    while (end > begin && is_space(utf8[end - 1])) --end;
+    std::string out;
+    out.reserve(end - begin);
+    for (std::size_t i = begin; i < end;) {
+        if (i + 1 < end) {
+            auto pair = utf8.substr(i, 2);
+            bool mapped = false;
+            for (const auto& letter : kLetters) {
+                if (pair == letter.from) {
+                    out.push_back(letter.to);
+                    mapped = true;
+                    break;
+                }
+            }
+            if (mapped) {
+                i += 2;
+                continue;
+            }
+            auto lead = static_cast<unsigned char>(utf8[i]);
+            auto next = static_cast<unsigned char>(utf8[i + 1]);
+            // U+0300..U+036F: CC 80..CD AF.
+            if ((lead == 0xCC && next >= 0x80) || (lead == 0xCD && next <= 0xAF)) {
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(lower_ascii(utf8[i]));
+        ++i;
+    }
+    return out;
+}
+
 }  // namespace mcp::text

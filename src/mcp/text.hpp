@@ -18,5 +18,8 @@ std::string base64_encode(std::string_view bytes);
 // Every byte visible ASCII (0x20 to 0x7E) or tab.
 bool visible_ascii(std::string_view text);
 char lower_ascii(char c);
+// The search form of a short text, as the web tools fold names: trimmed, lower case with the
+// Turkish dotted and dotless i both "i", the Turkish letters and circumflexes without their marks.
+std::string fold_turkish(std::string_view utf8);
 
 }  // namespace mcp::text

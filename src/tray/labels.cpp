@@ -167,10 +167,34 @@ std::string activity_label(const TrayActivity& row, std::int64_t now) {
     return trim_end(label.substr(0, scalar_offset(label, kLabelLimit - 1))) + "…";
 }
 
+std::vector<std::string> detail_lines(const TrayActivity& row) {
+    std::vector<std::string> lines;
+    auto at = row.result.find('\n');
+    while (at != std::string::npos) {
+        auto next = row.result.find('\n', at + 1);
+        auto line = trim(row.result.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) {
+            line = "   " + line;
+            if (scalar_count(line) > kLabelLimit) line = trim_end(line.substr(0, scalar_offset(line, kLabelLimit - 1))) + "…";
+            lines.push_back(std::move(line));
+        }
+        at = next;
+    }
+    return lines;
+}
+
 std::vector<Entry> menu_entries(const std::vector<TrayActivity>& rows, std::int64_t now) {
     std::vector<Entry> out;
-    for (std::size_t i = 0; i < rows.size() && i < kMaxActivities; ++i)
-        out.push_back(item("activity-" + std::to_string(i), activity_label(rows[i], now), true));
+    for (std::size_t i = 0; i < rows.size() && i < kMaxActivities; ++i) {
+        auto id = "activity-" + std::to_string(i);
+        out.push_back(item(id, activity_label(rows[i], now), true));
+        // The lines after the first name what the action covered (each draft of a signing), so that
+        // the user sees them here too; they are read, not clicked.
+        auto lines = detail_lines(rows[i]);
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            out.push_back(item(id + "-line-" + std::to_string(k), std::move(lines[k]), false));
+    }
     return out;
 }
 

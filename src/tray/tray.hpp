@@ -85,6 +85,8 @@ framework::Bytes icon_png();
 framework::Result<std::vector<TrayActivity>> parse_activities(const framework::Json& entries);
 
 std::string activity_label(const TrayActivity& row, std::int64_t now);
+// The lines of an action's result after its first, indented and cut to the label length.
+std::vector<std::string> detail_lines(const TrayActivity& row);
 std::vector<Entry> menu_entries(const std::vector<TrayActivity>& rows, std::int64_t now);
 std::vector<Entry> build_menu(const MenuState& state);
 std::string status_text(const std::optional<McpView>& mcp);

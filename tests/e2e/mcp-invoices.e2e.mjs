@@ -12,6 +12,7 @@ import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { bulletinXml } from "../portal/tcmb.mjs";
 import { screenshotOnFailure, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { trayLabels } from "./tray.mjs";
 import { invokeFromPage } from "./webdriver.mjs";
 
 const USER = "33333301";
@@ -161,6 +162,54 @@ test("create_invoice makes a draft that list_invoices shows as Taslak", async ()
   assert.equal(row.number, created.number);
 });
 
+test("values are taken however they are written: case, Turkish letters, a tax number with blanks, an ETTN in upper case", async () => {
+  const created = await ok("create_invoice", {
+    recipient: { ...recipient, taxIDOrTRID: "123 456 7890" },
+    invoiceType: "satış",
+    items: [{ ...line, unitType: "c62" }],
+  });
+  assert.equal(typeof created.uuid, "string", JSON.stringify(created));
+  const upper = created.uuid.toUpperCase();
+  const invoice = await ok("get_invoice", { uuid: upper });
+  assert.equal(invoice.invoiceType, "SATIS");
+  assert.equal(invoice.recipient.taxIDOrTRID, "1234567890");
+  assert.deepEqual(invoice.items.map((item) => item.unitType), ["C62"]);
+  const page = await call("get_invoice", { uuid: upper, format: "HTML" });
+  assert.equal(page.isError, false, page.text.slice(0, 300));
+  assert.match(page.text, /<html/iu);
+  const { invoices } = await ok("list_invoices", { startDate: today, endDate: today, status: "DRAFT" });
+  assert.ok(invoices.some((row) => row.uuid === created.uuid), JSON.stringify(invoices));
+});
+
+test("an ETTN the portal does not know sends the agent to list_invoices", async () => {
+  const unknown = "00000000-0000-4000-8000-000000000000";
+  for (const [name, args] of [
+    ["get_invoice", { uuid: unknown }],
+    ["duplicate_invoice", { uuid: unknown }],
+    ["download_invoice", { uuid: unknown, format: "earsiv-zip" }],
+  ]) {
+    const answer = await call(name, args);
+    assert.equal(answer.isError, true, name);
+    assert.equal(answer.body.error.code, "not-found", `${name}: ${answer.text}`);
+    assert.equal(answer.body.error.message, `${unknown} ETTN’li fatura GİB’de bulunamadı. ETTN’yi list_invoices ile kontrol et.`);
+  }
+});
+
+test("update_company_details with no field it takes changes nothing and says so; a dropped argument is named", async () => {
+  const DROPPED = "Bu araç böyle bir alan almıyor, yok sayıldı.";
+  const refused = await call("update_company_details", { Iban: "TR33 0006 1005 1978 6457 8413 26" });
+  assert.equal(refused.isError, true, refused.text);
+  assert.equal(refused.body.error.code, "invalid-input");
+  assert.match(refused.body.error.fields["(girdi)"], /^Değiştirilecek bir alan ver: .*\biban\b/u);
+  assert.deepEqual(refused.body.error.warnings, { Iban: DROPPED });
+  const details = await ok("get_company_details", {});
+  assert.equal(details.iban, "");
+  const changed = await ok("update_company_details", { email: "muhasebe@test.com.tr", Iban: "TR33 0006 1005 1978 6457 8413 26" });
+  assert.deepEqual(changed.warnings, { Iban: DROPPED });
+  assert.equal(changed.details.email, "muhasebe@test.com.tr");
+  assert.equal(changed.details.iban, "");
+});
+
 test("an İstisna draft without a code takes 302 and VAT 0", async () => {
   const created = await ok("create_invoice", {
     recipient: { ...recipient, title: "Globex GmbH", taxIDOrTRID: "2222222222", country: "Germany", taxOffice: "" },
@@ -225,6 +274,18 @@ test("request_signing_sms and sign_invoices with the portal's code sign the draf
   const requested = await ok("request_signing_sms", { uuids: [drafts.satis] });
   assert.equal(requested.expiresInSeconds, 180);
   assert.match(requested.phone, /^\*+\d{4}$/u);
+  // Before the user reads out the code, the notice and the menu-bar menu name the draft it signs.
+  const [{ number }] = requested.invoices;
+  const draftText = `${number}, ${today}, ₺1.200,00`;
+  const notice = await until("the signing notice", async () => {
+    const text = await session.execute(
+      `const toast = [...document.querySelectorAll("[data-sonner-toast]")].find((t) => t.innerText.includes("SMS onayı bekliyor"));
+       return toast ? toast.innerText : null;`,
+    );
+    return text ?? undefined;
+  });
+  assert.ok(notice.includes(`1 taslak için SMS şifresi gönderildi: ${draftText}.`), notice);
+  await until("the draft in the menu-bar menu", () => trayLabels(session).some((label) => label.trim() === draftText));
   const code = sims.portal.lastSmsCode(USER);
   const signed = await ok("sign_invoices", { code, operationId: requested.operationId });
   assert.deepEqual(signed.invoices.map((invoice) => invoice.status), ["Onaylı"]);
@@ -297,4 +358,14 @@ test("with actions off every gated tool is refused before anything reaches the p
     assert.equal(answer.body.error?.code, "actions-off", `${name}: ${answer.text}`);
   }
   assert.equal(sims.portal.state.requests.length, sent);
+});
+
+// The SDK client's own limit is 60 s (its default): Korvane's answer has to come before it.
+test("a portal that never answers gets the agent an answer in time, telling it to check before creating again", async () => {
+  sims.portal.inject({ path: "dispatch", cmd: "EARSIV_PORTAL_FATURA_OLUSTUR", kind: "hang", times: 1 });
+  const answer = await call("create_invoice", { recipient, items: [line] });
+  assert.equal(answer.isError, true, answer.text);
+  assert.equal(answer.body.error.code, "network");
+  assert.match(answer.body.error.message, /^GİB’e ulaşılamadı/u);
+  assert.match(answer.body.error.message, /tekrar denemeden önce list_invoices ile kontrol et\.$/u);
 });

@@ -11,6 +11,7 @@ import { defaultTaxpayers } from "../portal/simulator.mjs";
 import { bulletinXml } from "../portal/tcmb.mjs";
 import { waitForFrame } from "./frame.mjs";
 import { screenshotOnFailure, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { clickButton, clickXpath, labelled, open } from "./journey.mjs";
 import { clickTrayItem } from "./tray.mjs";
 import { invokeFromPage, processEnded } from "./webdriver.mjs";
 
@@ -155,6 +156,120 @@ test("get_exchange_rate gives the central bank simulator's rate", async () => {
   assert.equal(isError, false, JSON.stringify(body));
   assert.equal(body.rate, 41.523);
   assert.ok(sims.tcmb.requests.length > 0);
+});
+
+test("an update that names no field it takes is refused; arguments it does not take are named, never silently dropped", async () => {
+  const { body: created } = await call("create_customer", { title: "Kuzey Ltd.", taxIDOrTRID: "1234567890", fullAddress: "Ankara" });
+  const { body: service } = await call("create_service", { name: "Bakım", unitPrice: 100 });
+  const customerId = created.customer.id;
+  const serviceId = service.service.id;
+  const DROPPED = "Bu araç böyle bir alan almıyor, yok sayıldı.";
+  for (const [name, args, dropped, takes] of [
+    ["update_customer", { id: customerId, VatRate: 10 }, ["VatRate"], /^Değiştirilecek bir alan ver: city, country, .*VATRate\.$/u],
+    ["update_customer", { id: customerId }, [], /^Değiştirilecek bir alan ver: city, /u],
+    ["update_service", { id: serviceId, price: 5 }, ["price"], /^Değiştirilecek bir alan ver: currency, .*unitPrice, .*VATRate\.$/u],
+  ]) {
+    const { isError, body } = await call(name, args);
+    assert.equal(isError, true, `${name} ${JSON.stringify(args)}: ${JSON.stringify(body)}`);
+    assert.equal(body.error.code, "invalid-input");
+    assert.match(body.error.fields["(girdi)"], takes);
+    assert.deepEqual(body.error.warnings ?? {}, Object.fromEntries(dropped.map((key) => [key, DROPPED])));
+  }
+  // A declared field changes; the misspelt one beside it, and one inside a nested list, are named.
+  const updated = await call("update_customer", { id: customerId, city: "İzmir", VatRate: 10 });
+  assert.equal(updated.isError, false, JSON.stringify(updated.body));
+  assert.deepEqual(updated.body.warnings, { VatRate: DROPPED });
+  assert.equal((await call("get_customer", { id: customerId })).body.city, "İzmir");
+  const before = portalRequests();
+  const nested = await call("create_invoice", {
+    customerId,
+    items: [{ name: "Bakım", quantity: 1, unitPrice: 100, VatRate: 10 }],
+    invoiceType: "SATIŞ",
+    company: "nope",
+  });
+  assert.equal(nested.body.error.code, "unknown-company", JSON.stringify(nested.body));
+  assert.deepEqual(nested.body.error.warnings, { "items.0.VatRate": DROPPED });
+  assert.equal(portalRequests(), before);
+});
+
+test("text arguments are bounded: an overlong one is refused before anything is sent or saved", async () => {
+  const long = "x".repeat(200_000);
+  const before = portalRequests();
+  const refused = [
+    ["create_service", { name: long, unitPrice: 1 }, "name", "En çok 500 karakter olabilir."],
+    ["create_customer", { title: "Uzun Ltd.", taxIDOrTRID: "1234567890", fullAddress: long }, "fullAddress", "En çok 500 karakter olabilir."],
+    [
+      "create_invoice",
+      { recipient: { title: "Uzun Ltd.", taxIDOrTRID: "1234567890", fullAddress: "Ankara" }, items: [{ name: long, quantity: 1, unitPrice: 1 }] },
+      "items.0.name",
+      "En çok 500 karakter olabilir.",
+    ],
+    ["list_services", { query: long }, "query", "En çok 500 karakter olabilir."],
+    ["get_invoice", { uuid: long }, "uuid", "En çok 36 karakter olabilir."],
+  ];
+  for (const [name, args, field, message] of refused) {
+    const { isError, body } = await call(name, args);
+    assert.equal(isError, true, name);
+    assert.equal(body.error.code, "invalid-input", name);
+    assert.equal(body.error.fields[field], message, `${name}: ${JSON.stringify(body.error.fields)}`);
+  }
+  assert.equal(portalRequests(), before);
+  const { body } = await call("list_services", {});
+  assert.ok(body.services.every((service) => service.name.length <= 500));
+  // At the bound itself a text is taken.
+  const edge = await call("create_service", { name: "y".repeat(500), unitPrice: 1 });
+  assert.equal(edge.isError, false, JSON.stringify(edge.body).slice(0, 300));
+});
+
+test("the services screen takes no longer a name than an agent may give", async () => {
+  const { body } = await call("create_service", { name: "z".repeat(499), unitPrice: 1 });
+  const { id } = body.service;
+  // The offer to import past invoices' records greets a company's first start; it is not wanted here.
+  if (await session.execute(`return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Atla")`))
+    await clickButton(session, "Atla");
+  await open(session, "/hizmetler");
+  await clickXpath(session, `//*[@role="option" and contains(@id, "${id}")]`, "the service's row");
+  const selector = await labelled(session, "Hizmet adı");
+  const field = await session.findElement(selector);
+  await clickXpath(session, `//input[@id=${JSON.stringify(JSON.parse(selector.slice(4, -1)))}]`, "the name field");
+  await session.command("POST", `/element/${field}/value`, { text: "abc" });
+  const name = () =>
+    session.execute("return window.__korvaneStore().savedItems.find((s) => s.id === arguments[0])?.name ?? null", [id]);
+  await until("the typed letters in the store", async () => (await name())?.length > 499);
+  await sleep(300);
+  assert.equal((await name()).length, 500);
+  assert.equal(await session.execute("return arguments[0].value.length", [{ "element-6066-11e4-a52e-4f735466cecf": field }]), 500);
+});
+
+test("fixed values and tax numbers are taken however they are written", async () => {
+  const service = await call("create_service", { name: "Saatlik destek", unitPrice: 50, unitType: "hur" });
+  assert.equal(service.isError, false, JSON.stringify(service.body));
+  assert.equal(service.body.service.unitType, "HUR");
+  const customer = await call("create_customer", {
+    title: "Yazım GmbH",
+    taxIDOrTRID: "2222222222",
+    country: "Germany",
+    fullAddress: "Berlin",
+    invoiceType: "istisna",
+    pdfLanguage: "EN",
+  });
+  assert.equal(customer.isError, false, JSON.stringify(customer.body));
+  assert.equal(customer.body.customer.defaults.invoiceType, "ISTISNA");
+  assert.equal(customer.body.customer.defaults.pdfLanguage, "en");
+  // Past the argument check the period reaches the company lookup: the dotless ı is no spelling fault.
+  const scan = await call("scan_gib_import", { period: "1-yıl", company: "nope" });
+  assert.equal(scan.body.error.code, "unknown-company", JSON.stringify(scan.body));
+  const lookup = await call("lookup_taxpayer", { taxIDOrTRID: "123 456 78 08" });
+  assert.equal(lookup.isError, false, JSON.stringify(lookup.body));
+  assert.equal(lookup.body.title, "İTHALAT ANONİM ŞİRKETİ");
+});
+
+test("get_exchange_rate for a currency the bulletin does not carry says it is not published", async () => {
+  const { isError, body } = await call("get_exchange_rate", { currency: "EUR", date: todayText });
+  assert.equal(isError, true);
+  assert.equal(body.error.code, "currency-not-published");
+  assert.doesNotMatch(body.error.message, /tekrar dene/u);
+  assert.match(body.error.message, /^TCMB EUR için kur yayımlamıyor/u);
 });
 
 test("check_gib_connection proves the login, and a wrong password fails right after a good job", async () => {

@@ -1,8 +1,9 @@
 import { AlertDialog as AlertDialogPrimitive } from "@base-ui/react/alert-dialog";
-import type { ComponentProps, ReactNode } from "react";
+import { useRef, type ComponentProps, type ReactNode } from "react";
 import { Button, type ButtonProps } from "./button.tsx";
 import { dialogOverlayClassName, dialogPopupClassName, dialogStyles } from "./dialog-styles.ts";
 import { classNameStyle, sx, type Styled } from "./style.tsx";
+import { dialogFinalFocus, dialogInitialFocus } from "./focus-return.ts";
 
 export function AlertDialog(props: ComponentProps<typeof AlertDialogPrimitive.Root>) {
   return <AlertDialogPrimitive.Root data-slot="alert-dialog" {...props} />;
@@ -16,6 +17,7 @@ export interface AlertDialogContentProps extends Omit<ComponentProps<typeof Aler
 }
 
 export function AlertDialogContent({ size = "default", className, style, children, ...props }: AlertDialogContentProps) {
+  const popup = useRef<HTMLDivElement>(null);
   return (
     <AlertDialogPrimitive.Portal>
       <AlertDialogPrimitive.Backdrop
@@ -23,6 +25,9 @@ export function AlertDialogContent({ size = "default", className, style, childre
         className={dialogOverlayClassName}
       />
       <AlertDialogPrimitive.Popup
+        ref={popup}
+        initialFocus={dialogInitialFocus(popup)}
+        finalFocus={dialogFinalFocus}
         data-slot="alert-dialog-content"
         data-size={size}
         {...props}

@@ -39,6 +39,8 @@ const styles = stylex.create({
     outlineWidth: "2px",
     outlineColor: "var(--ring)",
     outlineOffset: "2px",
+    // A button scrolled into view by the focus keeps its ring inside the scrolling pane.
+    scrollMarginBlock: ".5rem",
     transitionProperty: "transform, background-color, color, box-shadow, opacity",
     transitionDuration: { default: ".15s", "@media (prefers-reduced-motion: reduce)": "0s" },
     transitionTimingFunction: "cubic-bezier(.2, 0, 0, 1)",

@@ -1,6 +1,6 @@
 import * as stylex from "@stylexjs/stylex";
 import { Dialog as DialogPrimitive } from "@base-ui/react/dialog";
-import { Command as CommandPrimitive } from "cmdk";
+import { Command as CommandPrimitive, useCommandState } from "cmdk";
 import { Search } from "lucide-react";
 import type { ComponentProps, ReactNode } from "react";
 import { dialogStyles } from "./dialog-styles.ts";
@@ -8,6 +8,7 @@ import { itemStyles } from "./item-styles.ts";
 import { Kbd, visuallyHidden, type KbdProps } from "./kbd.tsx";
 import { isTransitioning } from "./popup.ts";
 import { classNameStyle, sx, wrapTextChildren, type Styled } from "./style.tsx";
+import { dialogFinalFocus } from "./focus-return.ts";
 
 const styles = stylex.create({
   root: {
@@ -100,6 +101,7 @@ export function CommandDialog({
           }
         />
         <DialogPrimitive.Popup
+          finalFocus={dialogFinalFocus}
           data-slot="command-dialog-content"
           className={(state) =>
             sx(dialogStyles.surface, styles.dialog, isTransitioning(state.transitionStatus) && styles.dialogHidden).className ?? ""
@@ -145,8 +147,12 @@ export function CommandGroup({ className, style, ...props }: Omit<ComponentProps
   );
 }
 
-export function CommandSeparator({ className, style, ...props }: Omit<ComponentProps<typeof CommandPrimitive.Separator>, "className" | "style"> & Styled) {
-  return <CommandPrimitive.Separator data-slot="command-separator" {...props} {...sx(styles.separator, classNameStyle(className), style)} />;
+// A listbox may hold only options and groups: the rule between groups is drawn by a plain element that
+// assistive technology skips, shown like the library's own separator only while nothing is searched.
+export function CommandSeparator({ className, style, ...props }: Omit<ComponentProps<"div">, "className" | "style" | "children"> & Styled) {
+  const searching = useCommandState((state) => state.search !== "");
+  if (searching) return null;
+  return <div data-slot="command-separator" aria-hidden="true" {...props} {...sx(styles.separator, classNameStyle(className), style)} />;
 }
 
 export function CommandItem({ className, style, children, ...props }: Omit<ComponentProps<typeof CommandPrimitive.Item>, "className" | "style"> & Styled) {

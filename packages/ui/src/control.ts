@@ -22,7 +22,11 @@ export const controlStyles = stylex.create({
     transitionProperty: "border-color, background-color, color",
     transitionDuration: { default: ".15s", ":focus-visible": "0s", "@media (prefers-reduced-motion: reduce)": "0s" },
     transitionTimingFunction: "cubic-bezier(.2, 0, 0, 1)",
-    "::placeholder": { color: "var(--muted-foreground)" },
+    // A control scrolled into view by the focus keeps its ring inside the scrolling pane.
+    scrollMarginBlock: ".5rem",
+    // An example such as "1234567890" must not read as a value already typed: fainter than the
+    // muted text, which labels real data elsewhere.
+    "::placeholder": { color: "color-mix(in srgb, var(--muted-foreground) 62%, transparent)" },
   },
   // Focus shown while anything inside has focus (composite controls such as the date field).
   focusWithin: {

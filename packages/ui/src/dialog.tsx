@@ -1,12 +1,13 @@
 import * as stylex from "@stylexjs/stylex";
 import { Dialog as DialogPrimitive } from "@base-ui/react/dialog";
 import { X } from "lucide-react";
-import type { ComponentProps, ReactNode } from "react";
+import { useRef, type ComponentProps, type ReactNode } from "react";
 import { Button } from "./button.tsx";
 import { dialogOverlayClassName, dialogPopupClassName, dialogStyles } from "./dialog-styles.ts";
 import { visuallyHidden } from "./kbd.tsx";
 import { classNameStyle, sx, type Styled } from "./style.tsx";
 import { typographyTokens } from "./tokens.stylex.ts";
+import { dialogFinalFocus, dialogInitialFocus } from "./focus-return.ts";
 
 const styles = stylex.create({
   text: {
@@ -51,6 +52,7 @@ export function DialogContent({
   children,
   ...props
 }: DialogContentProps) {
+  const popup = useRef<HTMLDivElement>(null);
   return (
     <DialogPrimitive.Portal>
       <DialogPrimitive.Backdrop
@@ -58,6 +60,9 @@ export function DialogContent({
         className={dialogOverlayClassName}
       />
       <DialogPrimitive.Popup
+        ref={popup}
+        initialFocus={dialogInitialFocus(popup)}
+        finalFocus={dialogFinalFocus}
         data-slot="dialog-content"
         data-size={size}
         {...props}

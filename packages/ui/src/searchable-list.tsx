@@ -55,6 +55,9 @@ const styles = stylex.create({
     display: "flex",
     flexDirection: "column",
     gap: 2,
+    // A row brought into view stops clear of the sticky search bar above and the key hints below.
+    scrollMarginTop: "4rem",
+    scrollMarginBottom: "2.5rem",
     cursor: "default",
     userSelect: "none",
     borderRadius: "var(--radius)",

@@ -11,6 +11,8 @@ export function Toaster({ toastOptions, ...props }: ComponentProps<typeof Sonner
       // sonner names the region "<label> alt+T" from its default hotkey, Alt+T; say it in the hints' own way.
       customAriaLabel="Bildirimler, Alt+T"
       icons={{ close: <X size={14} /> }}
+      // Above the floating bars that screens keep at the bottom of their panes (the preview's zoom).
+      offset={{ bottom: 76, right: 24 }}
       {...props}
       toastOptions={{
         closeButtonAriaLabel: "Kapat",

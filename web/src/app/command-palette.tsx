@@ -126,7 +126,8 @@ export function CommandPalette({ open, onOpenChange }: CommandPaletteProps) {
   };
 
   return (
-    <CommandDialog open={open} onOpenChange={onOpenChange} commandProps={{ filter: commandFilter }}>
+    // The list's own Ctrl+N/J/P/K moves would take the window's Ctrl+K and Ctrl+N away while the palette is open.
+    <CommandDialog open={open} onOpenChange={onOpenChange} commandProps={{ filter: commandFilter, vimBindings: false }}>
       <CommandInput placeholder="Ne yapmak istiyorsun?" />
       <CommandList>
         <CommandEmpty>Sonuç yok</CommandEmpty>

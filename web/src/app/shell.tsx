@@ -32,9 +32,32 @@ const styles = stylex.create({
     boxShadow: "var(--panel-shadow)",
     marginBlock: 8,
     marginInlineEnd: 8,
-    overflow: "hidden",
+    // Clipped rather than hidden: a hidden overflow can still be scrolled by a row or field brought
+    // into view, and the whole screen would shift under its header.
+    overflow: "clip",
+    outline: "none",
+  },
+  // Out of sight until the keyboard reaches it, then over the sidebar's top.
+  skip: {
+    position: "absolute",
+    insetInlineStart: 8,
+    top: 8,
+    zIndex: 60,
+    paddingBlock: 6,
+    paddingInline: 12,
+    borderRadius: 8,
+    backgroundColor: "var(--background)",
+    color: "var(--foreground)",
+    fontSize: typographyTokens.textSm,
+    textDecoration: "none",
+    outlineColor: "var(--ring)",
+    outlineStyle: "solid",
+    outlineWidth: 2,
+    transform: { default: "translateY(calc(-100% - 16px))", ":focus": "none" },
   },
 });
+
+export const MAIN_CONTENT_ID = "icerik";
 
 // The palette's list widget is fetched when it first opens, not with the first screen; once
 // fetched it stays mounted so that it can animate closed.
@@ -62,8 +85,19 @@ export function AppLayout() {
   useStorageErrorToast();
   return (
     <div {...{ [DRAG_REGION_ATTRIBUTE]: "" }} {...stylex.props(styles.layout)}>
+      <a
+        href={`#${MAIN_CONTENT_ID}`}
+        onClick={(event) => {
+          // The router owns the address; the link only moves the focus past the sidebar.
+          event.preventDefault();
+          document.getElementById(MAIN_CONTENT_ID)?.focus();
+        }}
+        {...stylex.props(styles.skip)}
+      >
+        İçeriğe geç
+      </a>
       <AppSidebar onOpenPalette={() => setPaletteOpen(true)} />
-      <main {...stylex.props(styles.main)}>
+      <main id={MAIN_CONTENT_ID} tabIndex={-1} {...stylex.props(styles.main)}>
         <Outlet />
       </main>
       {paletteWanted && (

@@ -37,6 +37,7 @@ import { ItemCombobox, type ComboItem } from "./item-combobox.tsx";
 import { SuggestBox, type Suggestion } from "./suggest-input.tsx";
 import { lowerTurkish } from "../invoice/turkish.ts";
 import { useToday } from "./today.ts";
+import { TEXT_LIMITS } from "../records/text-limits";
 
 const styles = stylex.create({
   tabular: { fontVariantNumeric: "tabular-nums" },
@@ -428,7 +429,7 @@ export interface TextFieldProps extends FieldRowProps {
   spellCheck?: boolean;
 }
 
-export function TextField({ autoComplete = "off", inputMode, maxLength, placeholder, spellCheck = false, ...row }: TextFieldProps) {
+export function TextField({ autoComplete = "off", inputMode, maxLength = TEXT_LIMITS.text, placeholder, spellCheck = false, ...row }: TextFieldProps) {
   const field = useFieldContext<string>();
   const error = useFieldError({ typed: true });
   return (
@@ -465,6 +466,7 @@ export function TextareaField({ placeholder, rows = 3, ...row }: FieldRowProps &
           onChange={(event) => field.handleChange(event.target.value)}
           onBlur={field.handleBlur}
           placeholder={placeholder}
+          maxLength={TEXT_LIMITS.text}
           rows={rows}
           aria-describedby={describedBy}
           aria-invalid={error !== undefined || undefined}

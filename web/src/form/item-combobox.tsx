@@ -71,7 +71,13 @@ export function ItemCombobox<T extends ComboItem>({
         aria-describedby={describedBy}
         aria-invalid={invalid || undefined}
         showClear={clearable && selected !== null}
-        onFocus={(event: FocusEvent<HTMLInputElement>) => event.currentTarget.select()}
+        onFocus={(event: FocusEvent<HTMLInputElement>) => {
+          // Selecting the text as the focus arrives keeps the engine from scrolling the field into
+          // view, so a field reached by Tab below the fold would stay out of sight.
+          const input = event.currentTarget;
+          input.select();
+          input.scrollIntoView({ block: "nearest" });
+        }}
         onBlur={onBlur}
       />
       <ComboboxContent>

@@ -5,6 +5,7 @@ import * as stylex from "@stylexjs/stylex";
 import { Input, POPUP_STYLES, sx } from "@korvane/ui";
 import { useId, useState, type KeyboardEvent } from "react";
 import { foldTurkish } from "../invoice/turkish.ts";
+import { TEXT_LIMITS } from "../records/text-limits";
 
 const styles = stylex.create({
   wrapper: { position: "relative", width: "100%" },
@@ -110,6 +111,7 @@ export function SuggestBox({
         aria-invalid={invalid || undefined}
         autoComplete="off"
         spellCheck={false}
+        maxLength={TEXT_LIMITS.text}
         placeholder={placeholder}
         value={value}
         onChange={(event) => {

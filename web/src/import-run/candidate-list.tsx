@@ -50,8 +50,9 @@ export function CandidateList({ title, rows, chosen, onChange }: CandidateListPr
         </span>
       </div>
       <ul {...sx(styles.list)}>
-        {rows.map((row) => {
-          const rowId = `${id}-${row.key}`;
+        {rows.map((row, index) => {
+          // Keys are names that may hold spaces, and an id reference list splits at spaces.
+          const rowId = `${id}-row-${index}`;
           return (
             <li key={row.key} {...sx(styles.row)}>
               <Checkbox

@@ -95,7 +95,3 @@ export function legalRef(rule: LegalRule, text: string): LegalRef {
 export function legalText(...parts: (string | LegalRef)[]): LegalText {
   return { parts, text: parts.map((part) => (typeof part === "string" ? part : part.text)).join("") };
 }
-
-export function invoiceTypeLabel(code: string): string | undefined {
-  return INVOICE_TYPES.find((type) => type.value === code)?.label;
-}

@@ -1,6 +1,9 @@
 // Argument schemas that several tools share; each check carries its own Turkish message.
 import { CURRENCIES } from "../invoice/currencies";
+import { compactTaxId } from "../invoice/tax-ids";
+import { foldTurkish } from "../invoice/turkish";
 import { UNITS } from "../invoice/units";
+import { TEXT_LIMITS } from "../records/text-limits";
 import { z } from "./zod";
 
 export const DATE_PATTERN = /^\d{2}\/\d{2}\/\d{4}$/;
@@ -51,7 +54,41 @@ export function isNotAfterToday(text: string, now: Date = new Date()): boolean {
   return `${year}${month}${day}` <= istanbulToday(now);
 }
 
-export const uuidArgument = z.string().min(1).describe("Invoice UUID (ettn) from list_invoices or create_invoice");
+/** A text argument with its bound: the portal form's length where known, else a generous default. */
+export function textArgument(max: number = TEXT_LIMITS.text) {
+  return z.string().max(max);
+}
+
+/**
+ * One of fixed values, recognised however an agent spells it: "satis", "Satış" and "SATIS" are one
+ * value, as the search fields fold names. The schema still lists the values as written.
+ */
+export function choiceArgument<const T extends readonly [string, ...string[]]>(values: T) {
+  const byFolded = new Map(values.map((value) => [foldTurkish(value), value]));
+  return z
+    .preprocess(
+      (input) => (typeof input === "string" ? (byFolded.get(foldTurkish(input)) ?? input) : input),
+      z.enum(values),
+    )
+    .meta({ type: "string", enum: [...values] });
+}
+
+// UUIDs compare without case; the portal writes them in lower case.
+export const uuidArgument = z
+  .string()
+  .max(TEXT_LIMITS.uuid)
+  .transform((text) => text.trim().toLowerCase())
+  .pipe(z.string().min(1))
+  .describe("Invoice UUID (ettn) from list_invoices or create_invoice");
+
+/** A VKN/TCKN as a person writes it: blanks, dots and dashes between the digits are dropped first. */
+export function taxIdArgument(message: string) {
+  return z
+    .string()
+    .max(TEXT_LIMITS.taxIdInput)
+    .transform(compactTaxId)
+    .pipe(z.string().regex(/^\d{10,11}$/, message));
+}
 
 export const dateArgument = z
   .string()
@@ -72,8 +109,12 @@ export const currencyArgument = z
   .transform((text) => text.toUpperCase())
   .refine((code) => !CURRENCY_PATTERN.test(code) || CURRENCY_CODES.has(code), ARGUMENT_TEXTS.unknownCurrency);
 
-const UNIT_CODES = new Set(UNITS.map((row) => row.value));
-export const unitArgument = z.string().refine((code) => UNIT_CODES.has(code), ARGUMENT_TEXTS.unknownUnit);
+const UNIT_CODES = new Map(UNITS.map((row) => [foldTurkish(row.value), row.value]));
+export const unitArgument = z
+  .string()
+  .max(TEXT_LIMITS.code)
+  .transform((code) => UNIT_CODES.get(foldTurkish(code)) ?? code)
+  .refine((code) => UNIT_CODES.has(foldTurkish(code)), ARGUMENT_TEXTS.unknownUnit);
 
 export function hasTwoDecimals(x: number): boolean {
   return Math.abs(x * 100 - Math.round(x * 100)) < 0.000001;

@@ -60,7 +60,8 @@ export function McpBridge() {
     async function handleCall(call: ToolCall) {
       const controller = new AbortController();
       running.set(call.id, controller);
-      const timer = setTimeout(() => controller.abort(), TOOL_CALL_TIMEOUT_MS);
+      // A timeout, not a cancel: the tool then answers at once with what it knows.
+      const timer = setTimeout(() => controller.abort(new DOMException("deadline", "TimeoutError")), TOOL_CALL_TIMEOUT_MS);
       try {
         const tools = await loadMcpRuntime();
         const liveStore = storeRef.current;

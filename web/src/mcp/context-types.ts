@@ -63,7 +63,7 @@ export interface GibJobOptions {
 }
 
 export type ToolActionEvent =
-  | { kind: "signing-requested"; count: number; expiresAt: number; operationId: string }
+  | { kind: "signing-requested"; count: number; drafts: string[]; expiresAt: number; operationId: string }
   | { kind: "signed"; invoices: { number: string; recipient: string; status: string; uuid: string }[] }
   | { kind: "draft-deleted"; number: string; uuid: string }
   | { kind: "customer-deleted"; name: string }

@@ -99,8 +99,23 @@ describe("tool context", () => {
   it("tells the user of what an agent did", () => {
     const { context, notices, navigate, invalidate, state } = setup();
     const now = Date.now();
-    context.onAction({ kind: "signing-requested", count: 2, expiresAt: now + 200, operationId: "op" });
-    expect(notices).toHaveBeenCalledWith("Ajan SMS onayı bekliyor", expect.objectContaining({ id: signingToastId("op"), duration: 1000 }));
+    context.onAction({
+      kind: "signing-requested",
+      count: 2,
+      drafts: ["GIB2026000000002, 01/03/2026, ₺1.200,00", "Işık Yapı, 02/03/2026, $50,00"],
+      expiresAt: now + 200,
+      operationId: "op",
+    });
+    expect(notices).toHaveBeenCalledWith(
+      "Ajan SMS onayı bekliyor",
+      expect.objectContaining({
+        id: signingToastId("op"),
+        duration: 1000,
+        description: expect.stringContaining(
+          "2 taslak için SMS şifresi gönderildi: GIB2026000000002, 01/03/2026, ₺1.200,00; Işık Yapı, 02/03/2026, $50,00.",
+        ),
+      }),
+    );
     context.onAction({
       kind: "signed",
       invoices: [

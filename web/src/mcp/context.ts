@@ -102,7 +102,7 @@ export function createMcpToolContext(deps: McpContextDeps, input: McpContextInpu
         notices("Ajan SMS onayı bekliyor", {
           id: signingToastId(event.operationId),
           duration: Math.max(MIN_SIGNING_NOTICE_MS, event.expiresAt - Date.now()),
-          description: `${name}: ${event.count} taslak için SMS şifresi gönderildi. GİB işlemlerin onay bitene kadar bekler.`,
+          description: `${name}: ${event.count} taslak için SMS şifresi gönderildi: ${event.drafts.join("; ")}. GİB işlemlerin onay bitene kadar bekler.`,
           cancel: { label: "Vazgeç", onClick: () => state.signing.end(event.operationId, "cancelled") },
         });
         return;

@@ -73,7 +73,7 @@ describe("argument messages", () => {
     [{ ...base, time: "24:00:00" }, { time: "Saati SS:DD:SS biçiminde yaz, 00:00:00 ile 23:59:59 arasında." }],
     [{ ...base, currency: "US" }, { currency: "Üç harfli bir para birimi kodu yaz, örneğin USD." }],
     [{ ...base, currency: "xyz" }, { currency: "GİB bu para birimi kodunu tanımıyor. TRY, USD ya da EUR gibi bir kod yaz." }],
-    [{ ...base, unit: "c62" }, { unit: "GİB bu birim kodunu tanımıyor. C62, HUR, DAY, MON ya da ANN gibi bir kod yaz." }],
+    [{ ...base, unit: "X99" }, { unit: "GİB bu birim kodunu tanımıyor. C62, HUR, DAY, MON ya da ANN gibi bir kod yaz." }],
     [{ ...base, amount: 10.005 }, { amount: "Tutarı en çok iki ondalıkla yaz, örneğin 1250.50." }],
     ["text", { "(girdi)": "Nesne olmalı." }],
   ])("%j", (args, fields) => {
@@ -139,6 +139,26 @@ describe("JSON Schema of the arguments", () => {
     expect(rate!["x-korvane"].check).toBeUndefined();
   });
 
+  it("bounds every text argument of every tool and lists fixed values as written", () => {
+    const unbounded: string[] = [];
+    const visit = (node: unknown, path: string) => {
+      if (typeof node !== "object" || node === null) return;
+      const schema = node as Record<string, unknown>;
+      if (schema.type === "string" && schema.maxLength === undefined && schema.enum === undefined && schema.pattern === undefined)
+        unbounded.push(path);
+      for (const [key, value] of Object.entries(schema)) {
+        if (key === "properties") for (const [name, member] of Object.entries(value as object)) visit(member, `${path}.${name}`);
+        else if (key === "items") visit(value, `${path}[]`);
+        else if (key === "anyOf") for (const member of value as unknown[]) visit(member, path);
+      }
+    };
+    const list = mcpToolList();
+    for (const tool of list) visit(tool.inputSchema, tool.name);
+    expect(unbounded).toEqual([]);
+    const period = list.find((tool) => tool.name === "scan_gib_import")!.inputSchema.properties as Record<string, unknown>;
+    expect(period.period).toMatchObject({ type: "string", enum: ["3-ay", "6-ay", "1-yil", "2-yil"] });
+  });
+
   it("refuses to load a titled tool without a definition", () => {
     expect(() => orderTools([], ["list_customers"])).toThrow("MCP tool list_customers is not defined");
   });
@@ -193,6 +213,7 @@ describe("calling a tool", () => {
       company: { id: "c3", name: "Öteki", taxID: "9876543210" },
       args: { id: "7" },
       name: "Öteki",
+      warnings: { extra: "Bu araç böyle bir alan almıyor, yok sayıldı." },
     });
     expect(textOf(first.output)).toContain('\n  "company"');
     await gated.call(context, { id: "8" }, signal);
@@ -203,6 +224,59 @@ describe("calling a tool", () => {
       retryAfterSeconds: 60,
       company: { id: "c1", name: "Acme", taxID: "1234567890" },
     });
+  });
+
+  it("answers a portal request still running at the call's deadline with the network error, and a waiting job as busy", async () => {
+    const never = () => new Promise<ToolOutput>(() => {});
+    const writing = defineTool({
+      name: "create_invoice",
+      description: "",
+      annotations: {},
+      inputSchema: z.object({}),
+      gib: true,
+      lateCheck: "list_invoices ile",
+      run: never,
+    });
+    const cases: [tool: ReturnType<typeof defineTool>, message: string, code: string][] = [
+      [writing, FRAMEWORK_TEXTS.lateUnsure("list_invoices ile"), "network"],
+      [portal(never), "GİB’e ulaşılamadı. İnternet bağlantını kontrol et ya da biraz sonra tekrar dene.", "network"],
+      [
+        portal(() => new Promise((_, reject) => deadline.signal.addEventListener("abort", () => reject(deadline.signal.reason)))),
+        FRAMEWORK_TEXTS.busy,
+        "busy",
+      ],
+    ];
+    let deadline = new AbortController();
+    for (const [tool, message, code] of cases) {
+      deadline = new AbortController();
+      const context = testContext([{ ...acme, hasCredentials: true }]);
+      const answer = tool.call(context, {}, deadline.signal);
+      deadline.abort(new DOMException("deadline", "TimeoutError"));
+      expect(errorOf((await answer).output)).toMatchObject({ message, code });
+    }
+    expect(FRAMEWORK_TEXTS.lateUnsure("list_invoices ile")).toMatch(/tekrar denemeden önce list_invoices ile kontrol et\.$/u);
+  });
+
+  it("names every argument it dropped, nested ones by their path, in the result or inside the error", async () => {
+    const tool = defineTool({
+      name: "create_service",
+      description: "",
+      annotations: {},
+      inputSchema: z.object({ name: z.string().optional(), lines: z.array(z.object({ n: z.number() })).optional() }),
+      gib: false,
+      run: async (_context, args) => (args.name === "x" ? toolError("hayır", { code: "no" }) : toolResult({ ok: true, warnings: { name: "w" } })),
+    });
+    const context = testContext([acme]);
+    const ok = await tool.call(context, { name: "a", Name: "b", lines: [{ n: 1 }, { n: 2, m: 3 }] }, signal);
+    expect(JSON.parse(textOf(ok.output)).warnings).toEqual({
+      name: "w",
+      Name: FRAMEWORK_TEXTS.droppedArgument,
+      "lines.1.m": FRAMEWORK_TEXTS.droppedArgument,
+    });
+    const failed = await tool.call(context, { name: "x", extra: 1 }, signal);
+    expect(errorOf(failed.output)).toMatchObject({ code: "no", warnings: { extra: FRAMEWORK_TEXTS.droppedArgument } });
+    const clean = await tool.call(context, { name: "a" }, signal);
+    expect(JSON.parse(textOf(clean.output)).warnings).toEqual({ name: "w" });
   });
 
   it("a portal tool without credentials answers auth with the company", async () => {

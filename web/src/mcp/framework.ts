@@ -1,7 +1,8 @@
 // What every agent tool shares: its wrapper with the fixed order of steps (gate, arguments,
 // company, credentials, rate limit, run, one retry after closing a locked portal session), the
 // result and error shapes, the Turkish argument messages and the JSON Schema of its arguments.
-import { describeGibError, isSessionLocked } from "../portal/catalog";
+import { describeGibError, GIB_ERROR_CATALOG, isSessionLocked } from "../portal/catalog";
+import { TEXT_LIMITS } from "../records/text-limits";
 import { isGibError } from "../portal/errors";
 import type { McpToolContext } from "./context-types";
 import { isGatedTool, toolTitle } from "./titles";
@@ -34,6 +35,11 @@ export interface ToolDefinition<S extends ObjectSchema = ObjectSchema> {
   gib: boolean;
   limit?: { max: number; windowMs: number };
   scoped?: boolean;
+  /**
+   * Where to look whether the change happened, for a tool whose portal change may have gone through
+   * when the portal does not answer in time (it creates, signs or deletes).
+   */
+  lateCheck?: string;
   run(context: McpToolContext, args: z.output<S>, signal: AbortSignal): Promise<ToolOutput>;
   summarize?(args: z.output<S>): string | undefined;
 }
@@ -81,7 +87,25 @@ export const FRAMEWORK_TEXTS = {
   sessionLocked:
     "GİB’de açık bir oturum var. close_gib_session ile kapat, sonra isteği tekrar gönder. close_gib_session için Korvane’de MCP sayfasındaki “Ajanlar onaylayabilir ve silebilir” anahtarı açık olmalı.",
   unknownTool: (name: string) => `Bilinmeyen araç: ${name}`,
+  nothingToChange: (fields: readonly string[]) => `Değiştirilecek bir alan ver: ${fields.join(", ")}.`,
+  droppedArgument: "Bu araç böyle bir alan almıyor, yok sayıldı.",
+  lateUnsure: (check: string) =>
+    `GİB’e ulaşılamadı: istek zamanında yanıtlanmadı. İşlemin sonucu bilinmiyor, GİB’de yine de tamamlanmış olabilir: tekrar denemeden önce ${check} kontrol et.`,
+  lateOffline: "Yanıt zamanında gelmedi: bağlantı kurulamadı. İnternet bağlantını kontrol et ya da biraz sonra tekrar dene.",
 } as const;
+
+/** The refusal of an update that names nothing to change, with the fields it takes. */
+export function nothingToChange(fields: readonly string[]): ToolOutput {
+  return toolError(FRAMEWORK_TEXTS.invalidInput, {
+    code: "invalid-input",
+    fields: { "(girdi)": FRAMEWORK_TEXTS.nothingToChange(fields) },
+  });
+}
+
+/** True when at least one of the named arguments was given (null counts: it clears a default). */
+export function givesAny(args: Record<string, unknown>, fields: readonly string[]): boolean {
+  return fields.some((field) => args[field] !== undefined);
+}
 
 export function toolFailure(error: unknown, signal?: AbortSignal): ToolOutput {
   if (signal?.aborted && error === signal.reason) return toolError(FRAMEWORK_TEXTS.busy, { code: "busy" });
@@ -199,6 +223,98 @@ export function checkArguments<S extends ObjectSchema>(
   return parsed.success ? { ok: true, value: parsed.data } : { ok: false, fields: issueFields(parsed.error.issues) };
 }
 
+// Arguments the schema does not declare are dropped by the check; the agent is told which.
+
+interface SchemaDef {
+  type?: string;
+  shape?: Record<string, z.ZodType>;
+  element?: z.ZodType;
+  innerType?: z.ZodType;
+  in?: z.ZodType;
+  out?: z.ZodType;
+}
+
+const defOf = (schema: unknown): SchemaDef => (schema as { _zod?: { def?: SchemaDef } })?._zod?.def ?? {};
+
+/** The schema that reads the value as given: wrappers and pipes are looked through. */
+function inputSide(schema: z.ZodType): z.ZodType {
+  let current = schema;
+  for (let depth = 0; depth < 20; depth++) {
+    const def = defOf(current);
+    const inner = def.type === "pipe" ? (defOf(def.in).type === "transform" ? def.out : def.in) : def.innerType;
+    if (inner === undefined) return current;
+    current = inner;
+  }
+  return current;
+}
+
+/** The paths of the members of `value` that `schema` has no place for, in the order they were given. */
+export function droppedArguments(schema: z.ZodType, value: unknown, path: readonly string[] = []): string[] {
+  const def = defOf(inputSide(schema));
+  if (def.type === "object" && def.shape && typeof value === "object" && value !== null && !Array.isArray(value)) {
+    const dropped: string[] = [];
+    for (const [key, member] of Object.entries(value)) {
+      const declared = Object.hasOwn(def.shape, key) ? def.shape[key] : undefined;
+      if (declared === undefined) dropped.push([...path, key].join("."));
+      else dropped.push(...droppedArguments(declared, member, [...path, key]));
+    }
+    return dropped;
+  }
+  if (def.type === "array" && def.element && Array.isArray(value))
+    return value.flatMap((item, index) => droppedArguments(def.element!, item, [...path, String(index)]));
+  return [];
+}
+
+/** The output with a warning under each dropped argument; a text that is not a JSON object stays as it is. */
+export function withDroppedWarnings(output: ToolOutput, dropped: readonly string[]): ToolOutput {
+  if (dropped.length === 0) return output;
+  let value: unknown;
+  try {
+    value = JSON.parse(output.content[0].text);
+  } catch {
+    return output;
+  }
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return output;
+  const record = value as Record<string, unknown>;
+  const addTo = (holder: Record<string, unknown>) => {
+    const current = holder.warnings;
+    const warnings: Record<string, unknown> =
+      typeof current === "object" && current !== null && !Array.isArray(current) ? { ...current } : {};
+    for (const path of dropped) warnings[path] ??= FRAMEWORK_TEXTS.droppedArgument;
+    return { ...holder, warnings };
+  };
+  const errorMember = record.error;
+  const next =
+    output.isError && typeof errorMember === "object" && errorMember !== null
+      ? { ...record, error: addTo(errorMember as Record<string, unknown>) }
+      : addTo(record);
+  const text = output.content[0].text.includes("\n") ? JSON.stringify(next, null, 2) : JSON.stringify(next);
+  return { ...output, content: [{ text, type: "text" }] };
+}
+
+// The call's deadline (an abort with a TimeoutError; a cancel is not one): the queue refuses a job
+// that still waits at once, so a run still going this long after it is held by a portal request
+// that has not answered, and the agent must hear so before its client gives up.
+const LATE_GRACE_MS = 100;
+
+const isDeadline = (signal: AbortSignal) => (signal.reason as { name?: unknown } | undefined)?.name === "TimeoutError";
+
+async function answerBy(work: Promise<ToolOutcome>, signal: AbortSignal, late: () => ToolOutcome): Promise<ToolOutcome> {
+  if (signal.aborted) return work;
+  let onAbort: () => void = () => {};
+  const deadline = new Promise<ToolOutcome>((resolve) => {
+    onAbort = () => {
+      if (isDeadline(signal)) setTimeout(() => resolve(late()), LATE_GRACE_MS);
+    };
+    signal.addEventListener("abort", onAbort, { once: true });
+  });
+  try {
+    return await Promise.race([work, deadline]);
+  } finally {
+    signal.removeEventListener("abort", onAbort);
+  }
+}
+
 // JSON Schema for the native list and check.
 
 export type JsonSchema = Record<string, unknown>;
@@ -235,10 +351,10 @@ export function toToolSchema(schema: z.ZodType): { schema: JsonSchema; patterns:
 
 export const COMPANY_ARGUMENT_DESCRIPTION =
   "The company to act on: its id or VKN/TCKN from list_companies. Defaults to the company active in Korvane. Naming another company never switches Korvane's active company.";
-export const companyArgument = z.string().min(1).optional().describe(COMPANY_ARGUMENT_DESCRIPTION);
+export const companyArgument = z.string().max(TEXT_LIMITS.id).min(1).optional().describe(COMPANY_ARGUMENT_DESCRIPTION);
 
 export function defineTool<S extends ObjectSchema>(definition: ToolDefinition<S>): WrappedTool {
-  const { name, description, annotations, gib, limit, run, summarize } = definition;
+  const { name, description, annotations, gib, lateCheck, limit, run, summarize } = definition;
   const scoped = definition.scoped ?? true;
   const inputSchema: ObjectSchema = scoped
     ? definition.inputSchema.extend({ company: companyArgument })
@@ -247,6 +363,12 @@ export function defineTool<S extends ObjectSchema>(definition: ToolDefinition<S>
   const readOnly = annotations.readOnlyHint === true;
 
   async function call(context: McpToolContext, args: unknown, signal: AbortSignal): Promise<ToolOutcome> {
+    const dropped = droppedArguments(inputSchema, args);
+    const outcome = await checkedCall(context, args, signal);
+    return dropped.length === 0 ? outcome : { ...outcome, output: withDroppedWarnings(outcome.output, dropped) };
+  }
+
+  async function checkedCall(context: McpToolContext, args: unknown, signal: AbortSignal): Promise<ToolOutcome> {
     if (isGatedTool(name) && !context.actionsAllowed())
       return { output: toolError(FRAMEWORK_TEXTS.actionsOff, { code: "actions-off" }), summary: title };
     const checked = checkArguments(inputSchema, args);
@@ -281,18 +403,25 @@ export function defineTool<S extends ObjectSchema>(definition: ToolDefinition<S>
           toolError(FRAMEWORK_TEXTS.rateLimit(decision.wait), { code: "rate-limit", retryAfterSeconds: decision.wait }),
         );
     }
-    try {
-      return finish(await run(target, toolArgs, signal));
-    } catch (error) {
-      if (!(gib && readOnly && isSessionLocked(error) && target.actionsAllowed())) return finish(toolFailure(error, signal));
+    const work = async (): Promise<ToolOutcome> => {
       try {
-        await target.forceLogout();
-        target.onAction({ kind: "gib-session-closed" });
         return finish(await run(target, toolArgs, signal));
-      } catch (retryError) {
-        return finish(toolFailure(retryError, signal));
+      } catch (error) {
+        if (!(gib && readOnly && isSessionLocked(error) && target.actionsAllowed())) return finish(toolFailure(error, signal));
+        try {
+          await target.forceLogout();
+          target.onAction({ kind: "gib-session-closed" });
+          return finish(await run(target, toolArgs, signal));
+        } catch (retryError) {
+          return finish(toolFailure(retryError, signal));
+        }
       }
-    }
+    };
+    const late = (): ToolOutcome => {
+      if (lateCheck !== undefined) return finish(toolError(FRAMEWORK_TEXTS.lateUnsure(lateCheck), { code: "network" }));
+      return finish(toolError(gib ? GIB_ERROR_CATALOG.network.text : FRAMEWORK_TEXTS.lateOffline, { code: "network" }));
+    };
+    return answerBy(work(), signal, late);
   }
 
   return { name, description, annotations, inputSchema, call };

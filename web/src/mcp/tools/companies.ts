@@ -2,7 +2,9 @@
 import { findDuplicateTaxId, duplicateTaxIdText, identityMismatchWarning } from "../../accounts/accounts";
 import { isPhonePrefixOnly } from "../../invoice/phone";
 import type { CompanyInfo } from "../../records";
-import { defineTool, toolError, toolResult } from "../framework";
+import { choiceArgument, textArgument } from "../args";
+import { defineTool, givesAny, nothingToChange, toolError, toolResult } from "../framework";
+import { TEXT_LIMITS } from "../../records/text-limits";
 import { notSaved } from "./not-saved";
 import { z } from "../zod";
 import {
@@ -60,7 +62,13 @@ export const getCompanyDetails = defineTool({
   },
 });
 
-const detailText = (description: string) => z.string().optional().describe(description);
+const detailText = (description: string, max: number = TEXT_LIMITS.text) =>
+  textArgument(max).optional().describe(description);
+
+const COMPANY_DETAIL_ARGUMENTS = [
+  ...[...COMPANY_DETAIL_FIELDS, ...BANK_DETAIL_FIELDS].map(({ key }) => key),
+  "pdfStyle",
+].sort();
 
 export const updateCompanyDetails = defineTool({
   name: "update_company_details",
@@ -72,18 +80,19 @@ export const updateCompanyDetails = defineTool({
     address: detailText("Adres: the company address"),
     bankAddress: detailText("Banka adresi: the bank branch address"),
     bankName: detailText("Banka adı: the bank name"),
-    email: detailText("E-posta"),
-    iban: detailText("IBAN, TR and 24 digits"),
+    email: detailText("E-posta", TEXT_LIMITS.email),
+    iban: detailText("IBAN, TR and 24 digits", TEXT_LIMITS.iban),
     name: detailText("Firma adı ya da unvan: the company or person name"),
-    pdfStyle: z.enum(["classic", "minimal"]).optional().describe("PDF design: classic (the default) or minimal"),
-    phone: detailText("Telefon with its country code: +90 532 123 45 67, +49 30 1234 5678"),
-    swiftCode: detailText("SWIFT kodu, 8 or 11 letters and digits"),
-    taxID: detailText("VKN (10 digits) or TCKN (11 digits)"),
+    pdfStyle: choiceArgument(["classic", "minimal"]).optional().describe("PDF design: classic (the default) or minimal"),
+    phone: detailText("Telefon with its country code: +90 532 123 45 67, +49 30 1234 5678", TEXT_LIMITS.phone),
+    swiftCode: detailText("SWIFT kodu, 8 or 11 letters and digits", TEXT_LIMITS.swift),
+    taxID: detailText("VKN (10 digits) or TCKN (11 digits)", TEXT_LIMITS.taxIdInput),
     taxOffice: detailText("Vergi dairesi: the tax office"),
   }),
   gib: false,
   limit: { max: 5, windowMs: 60_000 },
   async run(context, args) {
+    if (!givesAny(args, COMPANY_DETAIL_ARGUMENTS)) return nothingToChange(COMPANY_DETAIL_ARGUMENTS);
     const taken: Partial<CompanyInfo> = {};
     const names: string[] = [];
     const fields: Record<string, string> = {};

@@ -10,7 +10,7 @@ import { invoiceFormWarnings, validateInvoiceForm } from "../../invoice/validati
 import { rowText } from "../../invoice/invoice-list";
 import { TCMBRateError } from "../../rates/tcmb";
 import { BLANK_ADVANCED_FIELDS, BLANK_RECIPIENT, type Customer, type InvoiceForm, type InvoiceItem } from "../../records";
-import { pastDateArgument, uuidArgument } from "../args";
+import { pastDateArgument, textArgument, uuidArgument } from "../args";
 import type { McpToolContext } from "../context-types";
 import { checkArguments, defineTool, resolveCountry, toolError, toolResult, type ToolOutput } from "../framework";
 import { z } from "../zod";
@@ -18,6 +18,7 @@ import {
   argumentFields,
   createInvoiceArguments,
   DUE_DAYS_DESCRIPTION,
+  LATE_CHECK,
   dueDaysArgument,
   INVOICE_DATE_DESCRIPTION,
   lineItemArgument,
@@ -25,7 +26,8 @@ import {
   type LineItemArgument,
   type RecipientArgument,
 } from "./invoice-args";
-import { afterConfirmed, rowEttn } from "./invoice-rows";
+import { afterConfirmed, invoiceNotFound, rowEttn } from "./invoice-rows";
+import { isGibError } from "../../portal/errors";
 
 export const CREATE_TEXTS = {
   unknownCustomer: "Bu müşteri kayıtlı değil. Kayıtlı müşterileri list_customers ile listele.",
@@ -209,6 +211,7 @@ export const createInvoice = defineTool({
   annotations: { destructiveHint: false, openWorldHint: true },
   inputSchema: createInvoiceArguments,
   gib: true,
+  lateCheck: LATE_CHECK,
   summarize: (args) => `${args.items.length} satır, ${args.customerId !== undefined ? "kayıtlı müşteri" : "yeni alıcı"}`,
   run: runCreateInvoice,
 });
@@ -224,12 +227,19 @@ export const duplicateInvoice = defineTool({
     date: pastDateArgument.optional().describe(INVOICE_DATE_DESCRIPTION),
     dueDays: dueDaysArgument.optional().describe(DUE_DAYS_DESCRIPTION),
     items: z.array(lineItemArgument).min(1).optional().describe("Lines for the new draft instead of the source invoice's"),
-    note: z.string().optional().describe("Note for the new draft instead of the source invoice's"),
+    note: textArgument().optional().describe("Note for the new draft instead of the source invoice's"),
     uuid: uuidArgument.describe("The invoice to repeat, from list_invoices"),
   }),
   gib: true,
+  lateCheck: LATE_CHECK,
   async run(context, args, signal) {
-    const detail = await context.gib((session) => context.client.getInvoiceDetail(session, args.uuid), signal);
+    let detail: unknown;
+    try {
+      detail = await context.gib((session) => context.client.getInvoiceDetail(session, args.uuid), signal);
+    } catch (error) {
+      if (isGibError(error) && error.code === "not-found") return invoiceNotFound(args.uuid);
+      throw error;
+    }
     const source = fromPortalDetail(detail);
     const { invoiceType } = source.settings;
     if (invoiceType !== "SATIS" && invoiceType !== "ISTISNA")

@@ -4,48 +4,49 @@ import { foreignCountryProblem, recipientNameProblem } from "../../invoice/recip
 import { compactTaxId, sameAsOwnTaxIdWarning, taxIdProblem } from "../../invoice/tax-ids";
 import { istisnaVatProblem } from "../../invoice/validation";
 import type { Customer } from "../../records";
-import { currencyArgument } from "../args";
+import { choiceArgument, currencyArgument, textArgument } from "../args";
+import { TEXT_LIMITS } from "../../records/text-limits";
 import type { McpToolContext } from "../context-types";
-import { defineTool, resolveCountry, toolError, toolResult } from "../framework";
+import { defineTool, givesAny, nothingToChange, resolveCountry, toolError, toolResult } from "../framework";
 import { notSaved } from "./not-saved";
 import { z } from "../zod";
 import { customerView } from "./customer-view";
 
 const customerFields = {
-  city: z.string().optional().describe("City"),
-  country: z
-    .string()
+  city: textArgument().optional().describe("City"),
+  country: textArgument()
     .optional()
     .describe("Country in Turkish or English, e.g. 'Almanya', 'Germany'. Needed for customers abroad."),
-  district: z.string().optional().describe("District"),
-  fullAddress: z.string().optional().describe("Full address"),
-  name: z.string().optional().describe("First name, for a person"),
-  surname: z.string().optional().describe("Last name, for a person"),
-  taxIDOrTRID: z.string().optional().describe("VKN (10 digits) or TCKN (11 digits); 2222222222 for any customer abroad"),
-  taxOffice: z.string().optional().describe("Tax office (vergi dairesi)"),
-  title: z.string().optional().describe("Company name (unvan). For a person, give name and surname."),
+  district: textArgument().optional().describe("District"),
+  fullAddress: textArgument().optional().describe("Full address"),
+  name: textArgument().optional().describe("First name, for a person"),
+  surname: textArgument().optional().describe("Last name, for a person"),
+  taxIDOrTRID: textArgument(TEXT_LIMITS.taxIdInput).optional().describe("VKN (10 digits) or TCKN (11 digits); 2222222222 for any customer abroad"),
+  taxOffice: textArgument().optional().describe("Tax office (vergi dairesi)"),
+  title: textArgument().optional().describe("Company name (unvan). For a person, give name and surname."),
 };
 
 const customerDefaultFields = {
   currency: currencyArgument.nullable().optional().describe("Default invoice currency, e.g. USD"),
   dueDays: z.number().int().min(0).max(365).nullable().optional().describe("Days to pay after the invoice date, printed on the PDF"),
-  invoiceType: z.enum(["SATIS", "ISTISNA"]).nullable().optional().describe("Default invoice type"),
-  istisnaCode: z
-    .enum(["301", "302", "350"])
+  invoiceType: choiceArgument(["SATIS", "ISTISNA"]).nullable().optional().describe("Default invoice type"),
+  istisnaCode: choiceArgument(["301", "302", "350"])
     .nullable()
     .optional()
     .describe("Default İstisna reason: 301 goods export, 302 service export, 350 other"),
-  pdfLanguage: z.enum(["tr", "en", "both"]).nullable().optional().describe("PDF language"),
+  pdfLanguage: choiceArgument(["tr", "en", "both"]).nullable().optional().describe("PDF language"),
   VATRate: z.number().int().min(0).max(100).nullable().optional().describe("Default VAT rate"),
 };
 
-const customerIdArgument = z.string().min(1).describe("The customer's id from list_customers");
+const customerIdArgument = textArgument(TEXT_LIMITS.id).min(1).describe("The customer's id from list_customers");
 
 export type CustomerPatch = {
   [K in keyof typeof customerFields]?: string;
 } & {
   [K in keyof typeof customerDefaultFields]?: z.output<(typeof customerDefaultFields)[K]>;
 };
+
+const CUSTOMER_FIELD_NAMES = [...Object.keys(customerFields), ...Object.keys(customerDefaultFields)];
 
 const DEFAULT_KEYS = Object.keys(customerDefaultFields) as (keyof typeof customerDefaultFields)[];
 
@@ -164,6 +165,7 @@ export const updateCustomer = defineTool({
   inputSchema: z.object({ id: customerIdArgument, ...customerFields, ...customerDefaultFields }),
   gib: false,
   async run(context, { id, ...patch }) {
+    if (!givesAny(patch, CUSTOMER_FIELD_NAMES)) return nothingToChange(CUSTOMER_FIELD_NAMES);
     const stored = findCustomer(context, id);
     if (!stored) return unknownCustomer();
     const patched = applyCustomerPatch(stored, patch);

@@ -1,10 +1,11 @@
 import { addDays, formatPortalDate, parsePortalDate } from "../../invoice/dates";
 import { invoiceStatus, rowText } from "../../invoice/invoice-list";
 import { DEFAULT_CANCEL_REASON, type PortalInvoiceRow } from "../../portal/commands";
-import { dateArgument, uuidArgument } from "../args";
+import { dateArgument, textArgument, uuidArgument } from "../args";
 import { defineTool, toolError, toolResult } from "../framework";
 import { z } from "../zod";
-import { afterConfirmed } from "./invoice-rows";
+import { afterConfirmed, sameUuid } from "./invoice-rows";
+import { LATE_CHECK } from "./invoice-args";
 
 export const DELETE_TEXTS = {
   notFound: (uuid: string, start: string, end: string) =>
@@ -29,10 +30,11 @@ export const deleteDraft = defineTool({
     date: dateArgument
       .optional()
       .describe("Invoice date DD/MM/YYYY to narrow the search. If omitted, searches the last 90 days."),
-    reason: z.string().min(1).optional().describe("Why it is deleted. Defaults to 'Taslak silindi'."),
+    reason: textArgument().min(1).optional().describe("Why it is deleted. Defaults to 'Taslak silindi'."),
     uuid: uuidArgument,
   }),
   gib: true,
+  lateCheck: LATE_CHECK,
   limit: { max: 10, windowMs: 60_000 },
   async run(context, { date, reason, uuid }, signal) {
     const given = date !== undefined ? parsePortalDate(date) : undefined;
@@ -43,7 +45,9 @@ export const deleteDraft = defineTool({
     // Found and deleted in one job, so that nothing else runs on the session in between.
     const found = await context.gib(async (session): Promise<{ row?: PortalInvoiceRow; deleted: boolean }> => {
       const rows = await context.client.getDrafts(session, start, end, { signal });
-      const row = rows.find((candidate) => rowText(candidate.ettn) === uuid || rowText(candidate.faturaUuid) === uuid);
+      const row = rows.find(
+        (candidate) => sameUuid(rowText(candidate.ettn), uuid) || sameUuid(rowText(candidate.faturaUuid), uuid),
+      );
       if (!row || row.onayDurumu !== UNSIGNED) return { ...(row ? { row } : {}), deleted: false };
       await context.client.cancelInvoice(session, reason ?? DEFAULT_CANCEL_REASON, row);
       return { row, deleted: true };

@@ -1,14 +1,14 @@
 import { fromPortalDetail } from "../../invoice/invoice-shapes";
 import { customerDisplayName, customerPdfLanguage, findSavedCustomer } from "../../invoice/customers";
 import { invoiceStatus } from "../../invoice/invoice-list";
-import { uuidArgument } from "../args";
+import { choiceArgument, uuidArgument } from "../args";
 import type { DownloadFormat } from "../context-types";
 import { defineTool, toolError, toolResult } from "../framework";
 import { z } from "../zod";
-import { readInvoice, rowEttn } from "./invoice-rows";
+import { invoiceNotFoundText, readInvoice, rowEttn, unlessNotFound } from "./invoice-rows";
 
 export const DOWNLOAD_TEXTS = {
-  notFound: (uuid: string) => `${uuid} ETTN’li fatura GİB’de bulunamadı. ETTN’yi list_invoices ile kontrol et.`,
+  notFound: invoiceNotFoundText,
   notSigned: (status: string) =>
     `${status} durumundaki faturanın indirilecek bir belgesi yok. Önizleme için get_invoice’ı html ile kullan.`,
   cancelled: "İptal edilen faturanın Korvane PDF’i yok. earsiv-pdf ile e-Arşiv PDF’ini indir.",
@@ -27,19 +27,17 @@ export const downloadInvoice = defineTool({
     "Save a signed invoice's document into the user's Downloads folder, as Korvane's İndir does, and return the file's path. 'korvane-pdf' (default): Korvane's own PDF with the company's details and bank account, in Turkish, English or both (default: the customer's language). 'earsiv-pdf': GİB's e-Arşiv page as a PDF. 'earsiv-zip': GİB's own zip. Drafts and deleted drafts have no document; a cancelled invoice has the e-Arşiv ones only. A file of the same name is never overwritten.",
   annotations: { destructiveHint: false, openWorldHint: true },
   inputSchema: z.object({
-    format: z
-      .enum(["korvane-pdf", "earsiv-pdf", "earsiv-zip"])
+    format: choiceArgument(["korvane-pdf", "earsiv-pdf", "earsiv-zip"])
       .optional()
       .describe("'korvane-pdf' (default), 'earsiv-pdf' or 'earsiv-zip'"),
-    language: z
-      .enum(["tr", "en", "both"])
+    language: choiceArgument(["tr", "en", "both"])
       .optional()
       .describe("Korvane PDF's language: tr, en or both. Defaults to the customer's."),
     uuid: uuidArgument,
   }),
   gib: true,
   summarize: ({ format = "korvane-pdf" }) => FORMAT_SUMMARIES[format],
-  async run(context, { format = "korvane-pdf", language, uuid }, signal) {
+  run: (context, { format = "korvane-pdf", language, uuid }, signal) => unlessNotFound(uuid, async () => {
     const { detail, row } = await context.gib((session) => readInvoice(context, session, uuid), signal);
     if (!row || rowEttn(row) === "") return toolError(DOWNLOAD_TEXTS.notFound(uuid), { code: "not-found" });
     const status = invoiceStatus(row);
@@ -60,5 +58,5 @@ export const downloadInvoice = defineTool({
       language: language ?? customerPdfLanguage(saved ?? recipient),
     });
     return toolResult({ file: file.name, message: DOWNLOAD_TEXTS.saved, path: file.path, uuid }, file.name);
-  },
+  }),
 });

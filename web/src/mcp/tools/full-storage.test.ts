@@ -62,10 +62,14 @@ describe("tools on a full local storage", () => {
     expect(saved.message).toBe("Müşteri kaydedildi.");
 
     const refused = [
-      ["create_customer", { title: "Sığmayan Uzun Adlı Müşteri Limited Şirketi", taxIDOrTRID: "1234567816", fullAddress: "x".repeat(900) }],
-      ["update_customer", { id: saved.customer.id, fullAddress: "y".repeat(900) }],
-      ["create_service", { name: "z".repeat(900), unitPrice: 100 }],
-      ["update_company_details", { address: "w".repeat(900) }],
+      // Each text within its bound; together they do not fit.
+      [
+        "create_customer",
+        { title: "Sığmayan Uzun Adlı Müşteri Limited Şirketi", taxIDOrTRID: "1234567816", fullAddress: "x".repeat(450), district: "x".repeat(450) },
+      ],
+      ["update_customer", { id: saved.customer.id, fullAddress: "y".repeat(450), district: "y".repeat(450) }],
+      ["create_service", { name: "z".repeat(500), unitPrice: 100 }],
+      ["update_company_details", { address: "w".repeat(450), bankAddress: "w".repeat(450) }],
     ] as const;
     for (const [tool, args] of refused) {
       const before = state.getApi().entities;

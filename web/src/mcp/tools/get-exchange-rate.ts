@@ -22,6 +22,12 @@ export const getExchangeRate = defineTool({
     const invoiceDate = (date !== undefined ? parsePortalDate(date) : undefined) ?? context.now();
     const failed = () =>
       toolError(`TCMB’nin ${currency} kuru alınamadı. Biraz sonra tekrar dene.`, { code: "currency-rate" });
+    // The bulletin came but has no such row: asking again cannot help.
+    const unpublished = () =>
+      toolError(
+        `TCMB ${currency} için kur yayımlamıyor: bu tarihin bülteninde ${currency} yok. Faturada kuru create_invoice’a currencyRate ile ver.`,
+        { code: "currency-not-published" },
+      );
     let rate: number | undefined;
     try {
       rate = await context.currencyRate(currency, invoiceDate);
@@ -29,7 +35,7 @@ export const getExchangeRate = defineTool({
       if (error instanceof TCMBRateError) return toolError(error.message, { code: "currency-rate" });
       return failed();
     }
-    if (rate === undefined) return failed();
+    if (rate === undefined) return unpublished();
     return toolResult(
       { currency, invoiceDate: formatPortalDate(invoiceDate), rate },
       `${currency} ${formatRate(rate)}`,

@@ -2,10 +2,10 @@ import { fromPortalDetail } from "../../invoice/invoice-shapes";
 import { customerDisplayName } from "../../invoice/customers";
 import { roundMoney } from "../../invoice/money";
 import { parseRateNumber } from "../../invoice/numbers";
-import { uuidArgument } from "../args";
+import { choiceArgument, uuidArgument } from "../args";
 import { defineTool, toolResult } from "../framework";
 import { z } from "../zod";
-import { invoiceNumber, readInvoice, statusWord } from "./invoice-rows";
+import { invoiceNumber, readInvoice, statusWord, unlessNotFound } from "./invoice-rows";
 
 const textMember = (detail: unknown, key: string): string => {
   const value = typeof detail === "object" && detail !== null ? (detail as Record<string, unknown>)[key] : undefined;
@@ -18,11 +18,11 @@ export const getInvoice = defineTool({
     "One invoice from GİB by its uuid: recipient, lines, totals, status and note ('summary', the default), or GİB's own HTML rendering ('html').",
   annotations: { openWorldHint: true, readOnlyHint: true },
   inputSchema: z.object({
-    format: z.enum(["summary", "html"]).optional().describe("'summary' (default) or 'html', GİB's printable page"),
+    format: choiceArgument(["summary", "html"]).optional().describe("'summary' (default) or 'html', GİB's printable page"),
     uuid: uuidArgument,
   }),
   gib: true,
-  async run(context, { format = "summary", uuid }, signal) {
+  run: (context, { format = "summary", uuid }, signal) => unlessNotFound(uuid, async () => {
     const read = await context.gib(async (session) => {
       const found = await readInvoice(context, session, uuid);
       if (format !== "html") return { ...found, html: undefined };
@@ -66,5 +66,5 @@ export const getInvoice = defineTool({
       },
       number,
     );
-  },
+  }),
 });

@@ -4,7 +4,9 @@ import { collectImportCandidates, applyImportSelection, type ImportCandidates } 
 import { DEFAULT_IMPORT_PERIOD, IMPORT_PERIODS, type ImportAccountApi, type ScannedInvoice } from "../../import/scan";
 import { sameNameTurkish } from "../../invoice/customers";
 import type { McpToolContext } from "../context-types";
+import { choiceArgument, textArgument } from "../args";
 import { defineTool, toolError, toolResult } from "../framework";
+import { TEXT_LIMITS } from "../../records/text-limits";
 import { notSaved } from "./not-saved";
 import type { ImportScan } from "../state";
 import { z } from "../zod";
@@ -76,8 +78,7 @@ export const scanGibImport = defineTool({
     "Faturalardan içe aktar, step 1: reads the active company's signed (Onaylı) invoices of the period on GİB and returns the customers and services found in them, each with a key and whether it is saved already. A long period takes a while: while it runs this returns status 'scanning' with progress; call it again with the same period until status is 'done'. Then call apply_gib_import with the scanId and the keys to save. Korvane runs one import at a time: while another company or period is scanning, this returns code 'import-running'.",
   annotations: { openWorldHint: true, readOnlyHint: true },
   inputSchema: z.object({
-    period: z
-      .enum(IMPORT_PERIODS.map((p) => p.value) as [string, ...string[]])
+    period: choiceArgument(IMPORT_PERIODS.map((p) => p.value) as [string, ...string[]])
       .optional()
       .describe("How far back: '3-ay', '6-ay', '1-yil' or '2-yil' (months, years)"),
   }),
@@ -149,9 +150,9 @@ export const applyGibImport = defineTool({
     "Faturalardan içe aktar, step 2: saves the customers and services of a finished scan_gib_import whose keys are given. Saved ones are skipped and never changed. A customer learns its details and invoice defaults from its newest invoice, as a new draft teaches them.",
   annotations: { destructiveHint: false, idempotentHint: true, openWorldHint: false },
   inputSchema: z.object({
-    customerKeys: z.array(z.string()).optional().describe("Keys of the customers to save"),
-    scanId: z.string().min(1).describe("scanId from scan_gib_import"),
-    serviceKeys: z.array(z.string()).optional().describe("Keys of the services to save"),
+    customerKeys: z.array(textArgument(TEXT_LIMITS.id)).optional().describe("Keys of the customers to save"),
+    scanId: textArgument(TEXT_LIMITS.id).min(1).describe("scanId from scan_gib_import"),
+    serviceKeys: z.array(textArgument(TEXT_LIMITS.id)).optional().describe("Keys of the services to save"),
   }),
   gib: false,
   async run(context, { customerKeys = [], scanId, serviceKeys = [] }) {

@@ -1,8 +1,22 @@
 // The arguments of the tools that make drafts, and the way the invoice form's problems are put back
 // under the names of those arguments.
 import { lineTotals, roundMoney } from "../../invoice/money";
-import { ARGUMENT_TEXTS, currencyArgument, hasTwoDecimals, pastDateArgument, timeArgument, unitArgument } from "../args";
+import {
+  ARGUMENT_TEXTS,
+  choiceArgument,
+  currencyArgument,
+  hasTwoDecimals,
+  pastDateArgument,
+  taxIdArgument,
+  textArgument,
+  timeArgument,
+  unitArgument,
+} from "../args";
+import { TEXT_LIMITS } from "../../records/text-limits";
 import { z } from "../zod";
+
+/** Where an agent sees whether a portal change went through when the portal did not answer in time. */
+export const LATE_CHECK = "list_invoices ile";
 
 export const INVOICE_TEXTS = {
   discountOverGross: "İskonto satır tutarını geçemez.",
@@ -35,9 +49,9 @@ export const lineItemArgument = z
       .max(100)
       .optional()
       .describe("Discount rate as percentage. Derives the discount amount when that is omitted."),
-    discountReason: z.string().optional().describe("Reason for discount"),
-    gtip: z.string().optional().describe("Customs tariff code (GTIP), for goods export invoices"),
-    name: z.string().min(1).describe("Product or service name"),
+    discountReason: textArgument().optional().describe("Reason for discount"),
+    gtip: textArgument().optional().describe("Customs tariff code (GTIP), for goods export invoices"),
+    name: textArgument().min(1).describe("Product or service name"),
     quantity: z.number().gt(0).describe("Quantity"),
     unitPrice: z
       .number()
@@ -75,21 +89,18 @@ export const lineItemArgument = z
 export type LineItemArgument = z.output<typeof lineItemArgument>;
 
 export const recipientArgument = z.object({
-  city: z.string().optional().describe("City"),
-  country: z
-    .string()
+  city: textArgument().optional().describe("City"),
+  country: textArgument()
     .optional()
     .describe("Country in Turkish or English, e.g. 'Almanya', 'Germany', 'ABD'. Needed for customers abroad."),
-  district: z.string().optional().describe("District"),
-  fullAddress: z.string().min(1).describe("Full address"),
-  name: z.string().optional().describe("First name, for a person"),
-  surname: z.string().optional().describe("Last name, for a person"),
-  taxIDOrTRID: z
-    .string()
-    .regex(/^\d{10,11}$/, INVOICE_TEXTS.taxID)
+  district: textArgument().optional().describe("District"),
+  fullAddress: textArgument().min(1).describe("Full address"),
+  name: textArgument().optional().describe("First name, for a person"),
+  surname: textArgument().optional().describe("Last name, for a person"),
+  taxIDOrTRID: taxIdArgument(INVOICE_TEXTS.taxID)
     .describe("VKN (10 digits) or TCKN (11 digits); 2222222222 for any customer abroad"),
-  taxOffice: z.string().optional().describe("Tax office (vergi dairesi)"),
-  title: z.string().optional().describe("Company name (unvan). For a person, give name and surname instead."),
+  taxOffice: textArgument().optional().describe("Tax office (vergi dairesi)"),
+  title: textArgument().optional().describe("Company name (unvan). For a person, give name and surname instead."),
 });
 
 export type RecipientArgument = z.output<typeof recipientArgument>;
@@ -108,8 +119,7 @@ export const createInvoiceArguments = z
       .describe(
         "Exchange rate to TRY, as a number (41.523, the form get_exchange_rate answers) or a text ('41.5230'). Without it, TCMB's buying rate for the invoice date is used.",
       ),
-    customerId: z
-      .string()
+    customerId: textArgument(TEXT_LIMITS.id)
       .min(1)
       .optional()
       .describe(
@@ -117,18 +127,16 @@ export const createInvoiceArguments = z
       ),
     date: pastDateArgument.optional().describe(INVOICE_DATE_DESCRIPTION),
     dueDays: dueDaysArgument.optional().describe(DUE_DAYS_DESCRIPTION),
-    invoiceType: z
-      .enum(["SATIS", "ISTISNA"])
+    invoiceType: choiceArgument(["SATIS", "ISTISNA"])
       .optional()
       .describe(
         "SATIS (sale) or ISTISNA (VAT exempt, e.g. services exported abroad). Defaults to the customer's type: İstisna abroad, Satış in Türkiye. Korvane creates no other type.",
       ),
-    istisnaCode: z
-      .enum(["301", "302", "350"])
+    istisnaCode: choiceArgument(["301", "302", "350"])
       .optional()
       .describe("İstisna reason: 301 goods export, 302 service export (default), 350 other. Its sentence goes into the note."),
     items: z.array(lineItemArgument).min(1).describe("Invoice lines (at least one)"),
-    note: z.string().optional().describe("Note printed on the invoice"),
+    note: textArgument().optional().describe("Note printed on the invoice"),
     recipient: recipientArgument
       .optional()
       .describe(

@@ -2,6 +2,8 @@
 // invoice's detail with its row of the list.
 import { invoiceStatus, rowText, statusText, type StatusFilterValue } from "../../invoice/invoice-list";
 import type { PortalSession } from "../../portal/client";
+import { isGibError } from "../../portal/errors";
+import { toolError, type ToolOutput } from "../framework";
 import type { PortalInvoiceRow } from "../../portal/commands";
 import type { McpToolContext } from "../context-types";
 
@@ -21,6 +23,27 @@ export function statusWord(row: PortalInvoiceRow): string {
 
 export const rowEttn = (row: PortalInvoiceRow): string => rowText(row.ettn);
 
+/** UUIDs are the same whatever the case of their hex digits. */
+export const sameUuid = (a: string, b: string): boolean => a.toLowerCase() === b.toLowerCase();
+
+export const invoiceNotFoundText = (uuid: string) =>
+  `${uuid} ETTN’li fatura GİB’de bulunamadı. ETTN’yi list_invoices ile kontrol et.`;
+
+export const invoiceNotFound = (uuid: string): ToolOutput => toolError(invoiceNotFoundText(uuid), { code: "not-found" });
+
+/**
+ * The body's answer, or the tool's own hint when the portal does not know the ETTN: the screens'
+ * "refresh the list" means nothing to an agent.
+ */
+export async function unlessNotFound(uuid: string, body: () => Promise<ToolOutput>): Promise<ToolOutput> {
+  try {
+    return await body();
+  } catch (error) {
+    if (isGibError(error) && error.code === "not-found") return invoiceNotFound(uuid);
+    throw error;
+  }
+}
+
 /** The detail's invoice date as the portal wrote it, or empty. */
 export function detailDate(detail: unknown): string {
   const date = typeof detail === "object" && detail !== null ? (detail as Record<string, unknown>).faturaTarihi : undefined;
@@ -36,7 +59,7 @@ export async function rowOfDay(
 ): Promise<PortalInvoiceRow | undefined> {
   if (date === "") return undefined;
   const rows = await context.client.getDrafts(session, date, date);
-  return rows.find((row) => rowEttn(row) === uuid);
+  return rows.find((row) => sameUuid(rowEttn(row), uuid));
 }
 
 export interface InvoiceWithRow {

@@ -1,4 +1,5 @@
 import { customerDisplayName, sortByLastInvoiced } from "../../invoice/customers";
+import { textArgument } from "../args";
 import { defineTool, matchesWords, toolResult } from "../framework";
 import { z } from "../zod";
 import { customerView } from "./customer-view";
@@ -9,7 +10,7 @@ export const listCustomers = defineTool({
     "The active company's saved customers in Korvane, most recently invoiced first, with their invoice defaults. Use a customer's id as create_invoice's customerId.",
   annotations: { openWorldHint: false, readOnlyHint: true },
   inputSchema: z.object({
-    query: z.string().optional().describe("Words to look for; all of them must match"),
+    query: textArgument().optional().describe("Words to look for; all of them must match"),
   }),
   gib: false,
   async run(context, { query }) {

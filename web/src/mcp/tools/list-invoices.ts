@@ -1,7 +1,7 @@
 import { calendarDaysBetween, parsePortalDate } from "../../invoice/dates";
 import { matchesStatusFilter, sortInvoiceRows } from "../../invoice/invoice-list";
 import type { PortalInvoiceRow } from "../../portal/commands";
-import { dateArgument } from "../args";
+import { choiceArgument, dateArgument, textArgument } from "../args";
 import { defineTool, matchesWords, toolResult } from "../framework";
 import { z } from "../zod";
 import { STATUS_ARGUMENT_FILTERS, statusWord } from "./invoice-rows";
@@ -30,10 +30,9 @@ export const listInvoices = defineTool({
   inputSchema: z
     .object({
       endDate: dateArgument.describe("End date in DD/MM/YYYY format (e.g. '20/03/2026')"),
-      query: z.string().optional().describe("Words of the recipient's name or its VKN/TCKN; all of them must match"),
+      query: textArgument().optional().describe("Words of the recipient's name or its VKN/TCKN; all of them must match"),
       startDate: dateArgument.describe("Start date in DD/MM/YYYY format (e.g. '01/03/2026')"),
-      status: z
-        .enum(["draft", "signed", "cancelled", "deleted"])
+      status: choiceArgument(["draft", "signed", "cancelled", "deleted"])
         .optional()
         .describe(
           "Only invoices with this status: draft (Taslak), signed (Onaylı), cancelled (İptal edildi), deleted (Silindi)",

@@ -1,5 +1,6 @@
 // The company's portal session and the portal's taxpayer registry.
 import { isPlaceholderTaxId, isValidTckn, isValidVkn } from "../../invoice/tax-ids";
+import { taxIdArgument } from "../args";
 import { defineTool, toolError, toolResult } from "../framework";
 import { z } from "../zod";
 
@@ -29,9 +30,7 @@ export const lookupTaxpayer = defineTool({
     "The unvan, or a person's first and last name, and the tax office GİB's registry (sicil, MERNİS) has for a VKN or TCKN, as the e-Arşiv portal's own invoice form fills them. Use it before create_customer or create_invoice for a recipient in Türkiye whose name or tax office is not known. GİB gives no address.",
   annotations: { openWorldHint: true, readOnlyHint: true },
   inputSchema: z.object({
-    taxIDOrTRID: z
-      .string()
-      .regex(/^\d{10,11}$/, "VKN 10, TCKN 11 haneli olmalı.")
+    taxIDOrTRID: taxIdArgument("VKN 10, TCKN 11 haneli olmalı.")
       .describe("VKN (10 digits) or TCKN (11 digits) of a taxpayer in Türkiye"),
   }),
   gib: true,

@@ -1,9 +1,10 @@
 // The saved services (invoice lines) of a company as agents read and change them.
 import { commonCustomerCurrency, sameNameTurkish } from "../../invoice/customers";
 import type { Service } from "../../records";
-import { ARGUMENT_TEXTS, currencyArgument, hasTwoDecimals, unitArgument } from "../args";
+import { ARGUMENT_TEXTS, currencyArgument, hasTwoDecimals, textArgument, unitArgument } from "../args";
+import { TEXT_LIMITS } from "../../records/text-limits";
 import type { McpToolContext } from "../context-types";
-import { defineTool, matchesWords, toolError, toolResult } from "../framework";
+import { defineTool, givesAny, matchesWords, nothingToChange, toolError, toolResult } from "../framework";
 import { notSaved } from "./not-saved";
 import { z } from "../zod";
 
@@ -20,7 +21,7 @@ export function serviceView(service: Service): Record<string, unknown> {
   };
 }
 
-const nameArgument = z.string().trim().min(1).describe("Name as it goes on the invoice line");
+const nameArgument = textArgument().trim().min(1).describe("Name as it goes on the invoice line");
 const unitPriceArgument = z
   .number()
   .positive()
@@ -40,7 +41,9 @@ const serviceFields = {
   VATRate: z.number().int().min(0).max(100).optional().describe("VAT rate as a whole percentage"),
 };
 
-const serviceIdArgument = z.string().min(1).describe("The service's id from list_services");
+const SERVICE_FIELD_NAMES = Object.keys(serviceFields);
+
+const serviceIdArgument = textArgument(TEXT_LIMITS.id).min(1).describe("The service's id from list_services");
 
 export const SERVICE_TEXTS = {
   unknown: "Bu hizmet kayıtlı değil. Kayıtlı hizmetleri list_services ile listele.",
@@ -56,7 +59,7 @@ export const listServices = defineTool({
   description:
     "The active company's saved services (invoice lines) in Korvane with their prices, units and VAT rates, for create_invoice's items. unitPrice is in the service's currency; a service without one was saved before services had a currency, and its price was meant for the invoice's currency. create_invoice does not convert prices.",
   annotations: { openWorldHint: false, readOnlyHint: true },
-  inputSchema: z.object({ query: z.string().optional().describe("Words to look for; all of them must match") }),
+  inputSchema: z.object({ query: textArgument().optional().describe("Words to look for; all of them must match") }),
   gib: false,
   async run(context, { query }) {
     const services = context.company().services.filter((service) => matchesWords(query, service.name));
@@ -115,6 +118,7 @@ export const updateService = defineTool({
   inputSchema: z.object({ id: serviceIdArgument, ...serviceFields }),
   gib: false,
   async run(context, { id, ...fields }) {
+    if (!givesAny(fields, SERVICE_FIELD_NAMES)) return nothingToChange(SERVICE_FIELD_NAMES);
     const stored = findService(context, id);
     if (!stored) return unknownService();
     const name = fields.name;

@@ -57,7 +57,15 @@ describe("request_signing_sms", () => {
     });
     expect(portal.calls).toContain("startSMSSign");
     expect(portal.released).toEqual([]);
-    expect(actions).toEqual([{ kind: "signing-requested", count: 2, expiresAt: 1_000_000 + SIGNING_TTL_MS, operationId: "op1" }]);
+    expect(actions).toEqual([
+      {
+        kind: "signing-requested",
+        count: 2,
+        drafts: ["GIB1, 10/01/2026, ₺120,00", "GIB2, 11/01/2026, ₺120,00"],
+        expiresAt: 1_000_000 + SIGNING_TTL_MS,
+        operationId: "op1",
+      },
+    ]);
   });
 
   it("sends no SMS when one invoice is not a draft, and gives the session back", async () => {

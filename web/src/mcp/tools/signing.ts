@@ -6,14 +6,17 @@ import { customerDisplayName } from "../../invoice/customers";
 import { invoiceStatus, rowText } from "../../invoice/invoice-list";
 import { roundMoney } from "../../invoice/money";
 import { gibErrorText } from "../../portal/catalog";
+import { formatMoney } from "@korvane/ui/format.ts";
 import type { PortalSession } from "../../portal/client";
 import { isGibError } from "../../portal/errors";
-import { uuidArgument } from "../args";
+import { textArgument, uuidArgument } from "../args";
+import { TEXT_LIMITS } from "../../records/text-limits";
 import type { McpToolContext } from "../context-types";
 import { defineTool, toolError, toolFailure, toolResult } from "../framework";
 import { SIGNING_TTL_MS, type SigningInvoice } from "../state";
 import { z } from "../zod";
 import { afterConfirmed, detailDate, rowEttn, rowOfDay, statusWord } from "./invoice-rows";
+import { LATE_CHECK } from "./invoice-args";
 
 export const MAX_SIGNING_INVOICES = 20;
 export const MAX_SMS_CODES = 3;
@@ -57,6 +60,16 @@ export interface CollectedDrafts {
   invoices: SigningInvoice[];
   problems: { message: string; uuid: string }[];
   totals: SigningTotal[];
+}
+
+/**
+ * One draft as the user sees it before approving: its number (its customer while it has none),
+ * date, total and currency, so that what the code will sign is never a mere count.
+ */
+export function signingDraftText(invoice: SigningInvoice, total: SigningTotal | undefined): string {
+  const parts = [invoice.number || invoice.recipient, invoice.date.replace(/-/gu, "/")];
+  if (total) parts.push(formatMoney(total.amount, total.currency));
+  return parts.filter((part) => part !== "").join(", ");
 }
 
 /** The drafts behind the uuids, each checked to be an unsigned draft of the company. */
@@ -147,10 +160,12 @@ export const requestSigningSms = defineTool({
       phone: sms.phone,
     });
     const phone = maskPhone(sms.phone);
+    const drafts = collected.invoices.map((invoice, index) => signingDraftText(invoice, collected.totals[index]));
     const failed = await afterConfirmed(() =>
       context.onAction({
         kind: "signing-requested",
         count: operation.invoices.length,
+        drafts,
         expiresAt: operation.expiresAt,
         operationId: operation.id,
       }),
@@ -170,7 +185,7 @@ export const requestSigningSms = defineTool({
         phone,
         warning: failed !== undefined ? SIGNING_TEXTS.afterRequestFailed(failed) : undefined,
       },
-      `SMS ${phone} numarasına gönderildi`,
+      [`SMS ${phone} numarasına gönderildi`, ...drafts].join("\n"),
     );
   },
 });
@@ -181,10 +196,11 @@ export const signInvoices = defineTool({
     "Step 2 of signing: signs the drafts of a request_signing_sms operation with the 6 digit SMS code the user gave you. A signed invoice is a legal invoice and cannot be deleted, only cancelled on the GİB portal, so call this only with a code the user typed for this operation. Pass the same company as the request. Returns each invoice's status. A wrong code can be tried again up to three times; an expired one needs a new request_signing_sms. Never store or repeat the code. Needs Ajanlar onaylayabilir ve silebilir switched on in Korvane.",
   annotations: { destructiveHint: true, openWorldHint: true },
   inputSchema: z.object({
-    code: z.string().describe("The 6 digit SMS code (SMS şifresi) the user received and typed to you"),
-    operationId: z.string().min(1).describe("operationId from request_signing_sms"),
+    code: textArgument(TEXT_LIMITS.code).describe("The 6 digit SMS code (SMS şifresi) the user received and typed to you"),
+    operationId: textArgument(TEXT_LIMITS.id).min(1).describe("operationId from request_signing_sms"),
   }),
   gib: true,
+  lateCheck: LATE_CHECK,
   limit: { max: 10, windowMs: 60_000 },
   summarize: () => "SMS şifresiyle onay",
   async run(context, { code, operationId }) {
@@ -225,12 +241,12 @@ export const signInvoices = defineTool({
     for (const date of new Set(operation.invoices.map((invoice) => invoice.date))) {
       if (date === "") continue;
       const rows = await context.client.getDrafts(session, date, date).catch(() => []);
-      for (const row of rows) statuses.set(rowEttn(row), statusWord(row));
+      for (const row of rows) statuses.set(rowEttn(row).toLowerCase(), statusWord(row));
     }
     const invoices = operation.invoices.map((invoice) => ({
       number: invoice.number,
       recipient: invoice.recipient,
-      status: statuses.get(invoice.uuid) ?? "Onaylı",
+      status: statuses.get(invoice.uuid.toLowerCase()) ?? "Onaylı",
       uuid: invoice.uuid,
     }));
     const failures = [

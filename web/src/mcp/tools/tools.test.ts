@@ -63,11 +63,19 @@ describe("get_exchange_rate", () => {
   });
 
   it.each([
-    [async () => undefined, "TCMB’nin USD kuru alınamadı. Biraz sonra tekrar dene."],
-    [async () => Promise.reject(new Error("fetch failed")), "TCMB’nin USD kuru alınamadı. Biraz sonra tekrar dene."],
-    [async () => Promise.reject(new TCMBRateError("02/01/2026 tarihli fatura için TCMB kur bülteni bulunamadı.")), "02/01/2026 tarihli fatura için TCMB kur bülteni bulunamadı."],
-  ])("a missing rate answers currency-rate", async (currencyRate, message) => {
+    [
+      async () => undefined,
+      "TCMB USD için kur yayımlamıyor: bu tarihin bülteninde USD yok. Faturada kuru create_invoice’a currencyRate ile ver.",
+      "currency-not-published",
+    ],
+    [async () => Promise.reject(new Error("fetch failed")), "TCMB’nin USD kuru alınamadı. Biraz sonra tekrar dene.", "currency-rate"],
+    [
+      async () => Promise.reject(new TCMBRateError("02/01/2026 tarihli fatura için TCMB kur bülteni bulunamadı.")),
+      "02/01/2026 tarihli fatura için TCMB kur bülteni bulunamadı.",
+      "currency-rate",
+    ],
+  ])("a missing rate answers what went wrong", async (currencyRate, message, code) => {
     const { result } = await run({ currency: "USD" }, currencyRate);
-    expect(JSON.parse(result.content[0].text).error).toMatchObject({ message, code: "currency-rate" });
+    expect(JSON.parse(result.content[0].text).error).toMatchObject({ message, code });
   });
 });

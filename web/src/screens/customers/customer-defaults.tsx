@@ -1,4 +1,4 @@
-import { ChoiceChips, Input, Label, Switch, sx } from "@korvane/ui";
+import { ChoiceChips, Input, Label, Switch, invoiceTypeLabel, sx } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useId, useState, type ReactNode } from "react";
 import { customerDefaults } from "../../invoice/customers";
@@ -21,7 +21,7 @@ const styles = stylex.create({
   inline: { display: "flex", alignItems: "center", gap: ".5rem" },
 });
 
-const typeLabel = (code: string) => INVOICE_TYPES.find((t) => t.value === code)?.label ?? code;
+const typeLabel = (code: string) => invoiceTypeLabel(code, INVOICE_TYPES);
 
 function Row({ label, id, description, children }: { label: string; id: string; description?: ReactNode; children: ReactNode }) {
   return (

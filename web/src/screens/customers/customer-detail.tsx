@@ -12,6 +12,7 @@ import { CountryCombobox, SwitchRow, TaxIdField } from "../editor/recipient-widg
 import { taxOfficeSuggestions } from "../editor/tax-offices";
 import { useTaxpayerAutofill } from "../editor/taxpayer-autofill";
 import { CustomerDefaults } from "./customer-defaults";
+import { TEXT_LIMITS } from "../../records/text-limits";
 
 const styles = stylex.create({
   root: { display: "flex", flexDirection: "column", gap: "1.25rem", padding: "1.5rem", maxWidth: "40rem" },
@@ -54,6 +55,7 @@ export function CustomerDetail({ autoFocusTitle = false, customer, onChange, onD
   const countryProblem = foreignCountryProblem(customer);
   const text = (key: "title" | "name" | "surname" | "fullAddress" | "district") => ({
     id: `customer-${key}`,
+    maxLength: TEXT_LIMITS.text,
     value: customer[key],
     onChange: (event: { currentTarget: { value: string } }) => onChange({ [key]: event.currentTarget.value }),
   });

@@ -95,7 +95,8 @@ export function RecordsScreen<T extends { id: string }>({
 
   const selected = selection.selected;
   return (
-    <Screen title={texts.screenTitle} {...(records.length > 0 ? { toolbar: newButton } : {})}>
+    // The list and the detail scroll in their own panes; only the empty state lets the body scroll.
+    <Screen title={texts.screenTitle} scroll={records.length === 0} {...(records.length > 0 ? { toolbar: newButton } : {})}>
       {records.length === 0 ? (
         <EmptyState title={texts.emptyTitle} action={newButton}>
           {texts.emptyText}

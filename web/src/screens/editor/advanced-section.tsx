@@ -1,6 +1,7 @@
 // The folded section "Gelişmiş": time, amount to pay and the waybill, open at first when any of them is filled.
 import * as stylex from "@stylexjs/stylex";
 import { sx } from "@korvane/ui";
+import { ChevronRight } from "lucide-react";
 import { useState } from "react";
 import { formatUnitPrice } from "../../invoice/numbers.ts";
 import type { FieldMessages } from "../../invoice/validation.ts";
@@ -11,7 +12,15 @@ import { RateInput } from "./rate-input.tsx";
 
 const styles = stylex.create({
   details: { display: "flex", flexDirection: "column", gap: "1rem" },
-  summary: { display: "flex", alignItems: "baseline", gap: ".75rem", cursor: "pointer", listStyle: "none" },
+  summary: { display: "flex", alignItems: "center", gap: ".5rem", cursor: "pointer", listStyle: "none", "::-webkit-details-marker": { display: "none" } },
+  // The summary drops the engine's own marker for a chevron that turns as the section opens.
+  chevron: {
+    flexShrink: 0,
+    color: "var(--muted-foreground)",
+    transitionProperty: "transform",
+    transitionDuration: { default: ".15s", "@media (prefers-reduced-motion: reduce)": "0s" },
+  },
+  chevronOpen: { transform: "rotate(90deg)" },
   heading: { fontSize: "1rem", fontWeight: 600, margin: 0, display: "inline" },
   hint: { fontSize: ".8125rem", color: "var(--muted-foreground)" },
   grid: { display: "grid", gridTemplateColumns: "repeat(auto-fit, minmax(14rem, 1fr))", gap: "1rem", paddingTop: "1rem" },
@@ -33,6 +42,7 @@ export function AdvancedSection({ currency, form, total, warnings }: AdvancedSec
   return (
     <details open={open} onToggle={(event) => setOpen(event.currentTarget.open)} {...sx(styles.details)}>
       <summary {...sx(styles.summary)}>
+        <ChevronRight size={16} aria-hidden="true" {...sx(styles.chevron, open && styles.chevronOpen)} />
         <h2 {...sx(styles.heading)}>Gelişmiş</h2>
         <span {...sx(styles.hint)}>Saat, ödenecek tutar, irsaliye</span>
       </summary>

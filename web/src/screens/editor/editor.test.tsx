@@ -140,11 +140,11 @@ describe("the editor", () => {
     const form = validForm();
     form.items = [form.items[0]!, { ...form.items[0]!, id: "second", name: "Eğitim", VATRate: 10 }];
     await renderEditor(form);
-    fireEvent.click(screen.getByRole("radio", { name: /İSTİSNA/u }));
+    fireEvent.click(screen.getByRole("radio", { name: /İstisna/u }));
     await waitFor(() => expect(getStore().items.map((item) => item.VATRate)).toEqual([0, 0]));
     expect(getStore().invoiceSettings.istisnaCode).toBe("302");
     expect(getStore().note).toMatch(/^302 - 11\/1-a Hizmet ihracatı/u);
-    fireEvent.click(screen.getByRole("radio", { name: /SATIŞ/u }));
+    fireEvent.click(screen.getByRole("radio", { name: /Satış/u }));
     await waitFor(() => expect(getStore().items.map((item) => item.VATRate)).toEqual([20, 10]));
     expect(screen.getByRole("button", { name: "Nottaki istisna cümlesini kaldır" })).toBeTruthy();
   });

@@ -8,6 +8,7 @@ import {
   DropdownMenuItem,
   DropdownMenuLabel,
   DropdownMenuTrigger,
+  invoiceTypeLabel,
   makeDate,
   sx,
   type CalendarDate,
@@ -27,7 +28,7 @@ import { formatShortDate } from "../../invoice/dates.ts";
 import { ISTISNA_CODES, istisnaCodeFromNote, isExportIstisna, withIstisnaNote } from "../../invoice/istisna.ts";
 import { formatRate, parseRateNumber } from "../../invoice/numbers.ts";
 import { TCMB_RATE_FAILED_TEXT } from "../../portal/catalog.ts";
-import { DUE_DAY_PRESETS, INVOICE_TYPES, ISSUABLE_INVOICE_TYPES, invoiceTypeLabel, legalRef, legalText } from "../../invoice/reference.ts";
+import { DUE_DAY_PRESETS, INVOICE_TYPES, ISSUABLE_INVOICE_TYPES, legalRef, legalText } from "../../invoice/reference.ts";
 import type { FieldMessages } from "../../invoice/validation.ts";
 import type { InvoiceForm } from "../../records/index.ts";
 import { MAIN_CURRENCY_OPTIONS, OtherCurrencyCombobox } from "./currency.tsx";
@@ -108,7 +109,7 @@ function InvoiceTypeControl({ form }: { form: InvoiceEditorForm }) {
   const note = useStore(form.store, (state) => state.values.note);
   const value = field.state.value;
   const issuable = ISSUABLE_INVOICE_TYPES.includes(value);
-  const options = ISSUABLE_INVOICE_TYPES.map((type) => ({ value: type, label: invoiceTypeLabel(type) ?? type }));
+  const options = ISSUABLE_INVOICE_TYPES.map((type) => ({ value: type, label: invoiceTypeLabel(type, INVOICE_TYPES) }));
   const others = INVOICE_TYPES.filter((type) => !ISSUABLE_INVOICE_TYPES.includes(type.value));
   const removable = value === "SATIS" && istisnaCodeFromNote(note) !== undefined;
   const description = removable ? (
@@ -140,14 +141,14 @@ function InvoiceTypeControl({ form }: { form: InvoiceEditorForm }) {
           />
           <DropdownMenu>
             <DropdownMenuTrigger render={<Button variant="outline" />}>
-              {issuable ? "Diğer tipler" : (invoiceTypeLabel(value) ?? value)}
+              {issuable ? "Diğer tipler" : invoiceTypeLabel(value, INVOICE_TYPES)}
               <ChevronDown size={14} aria-hidden="true" />
             </DropdownMenuTrigger>
             <DropdownMenuContent>
               <DropdownMenuLabel>Bu tipler için GİB portalını kullan</DropdownMenuLabel>
               {others.map((type) => (
                 <DropdownMenuItem key={type.value} disabled>
-                  {type.label}
+                  {invoiceTypeLabel(type.value, INVOICE_TYPES)}
                 </DropdownMenuItem>
               ))}
             </DropdownMenuContent>

@@ -13,19 +13,24 @@ import { CloseSessionButton } from "../../guard/index.ts";
 import { describeGibError } from "../../portal/catalog.ts";
 import type { PortalInvoiceRow } from "../../portal/commands.ts";
 import { cachedInvoiceRows, invoicesQuery, useGibAccount } from "../../portal/runner.ts";
+import { AccountInvoiceAmount } from "../invoices/invoice-amount.tsx";
 import { useEditorStore } from "./ports.ts";
 
 const styles = stylex.create({
-  view: { display: "flex", flexDirection: "column", gap: "1.25rem", width: "100%", maxWidth: "40rem", margin: "0 auto", padding: "2rem 1.5rem" },
+  // Centred in the column at its full width up to 40rem: left to its content's width, the rows' one-line
+  // names would widen it past a narrow window.
+  view: { display: "flex", flexDirection: "column", gap: "1.25rem", width: "100%", maxWidth: "40rem", boxSizing: "border-box", margin: "0 auto", padding: "2rem 1.5rem" },
   heading: { fontSize: "1.125rem", fontWeight: 600, margin: 0 },
   text: { color: "var(--muted-foreground)", margin: 0, fontSize: ".875rem" },
-  list: { listStyle: "none", margin: 0, padding: 0, display: "flex", flexDirection: "column", gap: ".5rem", minWidth: 0 },
-  row: { width: "100%", justifyContent: "space-between", height: "auto", paddingBlock: ".75rem", textAlign: "start" },
-  name: { fontWeight: 500 },
-  meta: { fontSize: ".8125rem", color: "var(--muted-foreground)" },
-  // The action keeps its words whole; a long name gives way with an ellipsis.
-  lines: { minWidth: 0, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap", lineHeight: 1.45 },
+  list: { listStyle: "none", margin: 0, padding: 0, display: "flex", flexDirection: "column", gap: ".5rem" },
+  row: { width: "100%", justifyContent: "space-between", gap: "1rem", height: "auto", paddingBlock: ".75rem", textAlign: "start" },
+  // The button sets one line of text; the two lines of a row need room between them, and a long name
+  // is cut before it reaches the amount and "Tekrar kes".
+  lines: { display: "flex", flexDirection: "column", gap: ".25rem", flex: 1, minWidth: 0, lineHeight: 1.35 },
+  name: { fontWeight: 500, overflow: "hidden", textOverflow: "ellipsis" },
+  meta: { fontSize: ".8125rem", color: "var(--muted-foreground)", overflow: "hidden", textOverflow: "ellipsis" },
   side: { display: "flex", alignItems: "center", gap: ".75rem", flexShrink: 0 },
+  amount: { fontVariantNumeric: "tabular-nums" },
   placeholder: { height: "3.5rem", borderRadius: ".75rem", backgroundColor: "var(--muted)" },
   hint: { display: "flex", alignItems: "center", gap: ".375rem", fontSize: ".75rem", color: "var(--muted-foreground)" },
   error: { display: "flex", flexDirection: "column", gap: ".5rem" },
@@ -105,7 +110,9 @@ export function RecentInvoices() {
   }, []);
 
   useEffect(() => {
-    if (rows.length > 0 && (document.activeElement === null || document.activeElement === document.body)) buttons.current[0]?.focus();
+    // The first row is where Enter lands: its ring shows even though no key put the focus there.
+    if (rows.length > 0 && (document.activeElement === null || document.activeElement === document.body))
+      buttons.current[0]?.focus({ focusVisible: true });
   }, [rows.length]);
 
   const refetch = () => queries.forEach((query) => void query.refetch());
@@ -152,16 +159,19 @@ export function RecentInvoices() {
                   }}
                   variant="outline"
                   style={styles.row}
-                  aria-label={`Tekrar kes: ${name}, ${meta}`}
+                  // Named by what it shows, in the order shown (name, number and date, amount, "Tekrar kes"),
+                  // so that the name holds every visible word, the amount among them.
                   aria-keyshortcuts={String(index + 1)}
                   onClick={() => reissue(row)}
                 >
                   <span {...sx(styles.lines)}>
                     <span {...sx(styles.name)}>{name}</span>
-                    <br />
                     <span {...sx(styles.meta)}>{meta}</span>
                   </span>
                   <span {...sx(styles.side)}>
+                    <span {...sx(styles.amount)}>
+                      <AccountInvoiceAmount row={row} account={account} />
+                    </span>
                     <span {...sx(styles.hint)}>
                       <RotateCcw size={14} aria-hidden="true" />
                       Tekrar kes

@@ -9,6 +9,7 @@ import { compactTaxId, taxIdKind, UNDISCLOSED_TCKN, type TaxIdKind } from "../..
 import { CheckMark } from "../../form/fields.tsx";
 import { FormField } from "../../form/form-field.tsx";
 import { ItemCombobox } from "../../form/item-combobox.tsx";
+import { TEXT_LIMITS } from "../../records/text-limits";
 
 const styles = stylex.create({
   withMark: { position: "relative", width: "100%" },
@@ -53,6 +54,7 @@ export function TaxIdField({ children, error, id, onBlur, onValueChange, value, 
               ref={input}
               id={id}
               inputMode="numeric"
+              maxLength={TEXT_LIMITS.taxIdInput}
               placeholder="1234567890"
               autoComplete="off"
               spellCheck={false}

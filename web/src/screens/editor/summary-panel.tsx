@@ -14,10 +14,13 @@ import type { RunningSubmission } from "./submission.ts";
 export const panelStyles = stylex.create({
   panel: { display: "flex", flexDirection: "column", gap: "1rem", padding: "1.25rem", borderRadius: "1rem", border: "1px solid var(--border)" },
   heading: { fontSize: "1rem", fontWeight: 600, margin: 0 },
-  list: { display: "grid", gridTemplateColumns: "1fr auto", gap: ".375rem 1rem", margin: 0, fontVariantNumeric: "tabular-nums" },
+  list: { display: "flex", flexDirection: "column", gap: ".375rem", margin: 0, fontVariantNumeric: "tabular-nums" },
+  // Each term and its value are one group of the list; a list holds nothing else, so the line above
+  // the total is the group's own border.
+  entry: { display: "flex", justifyContent: "space-between", alignItems: "baseline", gap: "1rem" },
   term: { color: "var(--muted-foreground)" },
   value: { margin: 0, textAlign: "end" },
-  rule: { gridColumn: "1 / -1", border: 0, borderTop: "1px solid var(--border)", margin: ".25rem 0" },
+  rule: { borderTop: "1px solid var(--border)", marginTop: ".25rem", paddingTop: ".625rem" },
   total: { fontWeight: 600, fontSize: "1.0625rem" },
   pdfRow: { display: "flex", alignItems: "center", gap: ".5rem", flexWrap: "wrap" },
   pdfLabel: { fontSize: ".8125rem", color: "var(--muted-foreground)" },
@@ -69,11 +72,10 @@ export function SummaryList({ rows }: { rows: readonly SummaryRow[] }) {
 function SummaryEntry({ row }: { row: SummaryRow }) {
   const text = `${row.negative ? "−" : ""}${formatMoney(row.amount, row.currency)}`;
   return (
-    <>
-      {row.ruleBefore && <hr {...sx(panelStyles.rule)} />}
+    <div {...sx(panelStyles.entry, row.ruleBefore && panelStyles.rule)}>
       <dt {...sx(panelStyles.term, row.emphasised && panelStyles.total)}>{row.label}</dt>
       <dd {...sx(panelStyles.value, row.emphasised && panelStyles.total)}>{text}</dd>
-    </>
+    </div>
   );
 }
 

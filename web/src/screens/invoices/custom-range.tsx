@@ -21,7 +21,8 @@ import type { InvoiceDateRange } from "../../records";
 export const MAX_RANGE_DAYS = 366;
 
 const styles = stylex.create({
-  form: { display: "grid", gap: spacingTokens.space3, width: "20rem" },
+  // As wide as its widest part (the calendar), the texts wrapping to that width.
+  form: { display: "grid", gap: spacingTokens.space3, width: "min-content", minWidth: "20rem" },
   field: { display: "grid", gap: spacingTokens.space1 },
   label: { fontSize: typographyTokens.textSm, fontWeight: typographyTokens.weightMedium },
   error: { fontSize: typographyTokens.textXs, color: "var(--destructive)", margin: 0 },

@@ -65,8 +65,11 @@ const styles = stylex.create({
     padding: spacingTokens.space4,
     borderBottom: "1px solid var(--border)",
   },
+  // The title gives way to the actions, so that they stay beside it for a draft and a signed invoice
+  // alike and go under it only when the pane is too narrow for both.
+  titleBlock: { flex: "1 1 14rem", minWidth: 0 },
   heading: { fontSize: typographyTokens.textMd, fontWeight: typographyTokens.weightMedium, margin: 0 },
-  meta: { display: "flex", alignItems: "center", gap: spacingTokens.space2, fontSize: typographyTokens.textXs, color: "var(--muted-foreground)", margin: 0 },
+  meta: { display: "flex", flexWrap: "wrap", alignItems: "center", gap: spacingTokens.space2, fontSize: typographyTokens.textXs, color: "var(--muted-foreground)", margin: 0 },
   actions: { display: "flex", flexWrap: "wrap", gap: spacingTokens.space2 },
   centre: { display: "flex", flex: 1, alignItems: "center", justifyContent: "center" },
 });
@@ -250,7 +253,7 @@ export function InvoiceDetail({ row }: { row: PortalInvoiceRow }) {
   return (
     <div {...stylex.props(styles.pane)}>
       <header {...stylex.props(styles.header)}>
-        <div>
+        <div {...stylex.props(styles.titleBlock)}>
           <h2 {...stylex.props(styles.heading)}>{title}</h2>
           <p {...stylex.props(styles.meta)}>
             <span>{rowSubtitle(row, total)}</span>

@@ -8,6 +8,7 @@ import { fromPortalDetail } from "../../invoice/invoice-shapes";
 import { rowText } from "../../invoice/invoice-list";
 import type { PortalInvoiceRow } from "../../portal/commands";
 import { invoiceDetailQuery, useGibAccount } from "../../portal/runner";
+import type { AccountRef } from "../../portal/session-manager";
 import { useStore } from "../../store";
 
 const styles = stylex.create({
@@ -35,7 +36,11 @@ function useSeenOnce<T extends Element>(): [React.RefObject<T | null>, boolean] 
 
 export function InvoiceAmount({ row }: { row: PortalInvoiceRow }) {
   const store = useStore();
-  const account = useGibAccount(store);
+  return <AccountInvoiceAmount row={row} account={useGibAccount(store)} />;
+}
+
+/** The amount read through the given account, for screens that reach the store through their own port. */
+export function AccountInvoiceAmount({ row, account }: { row: PortalInvoiceRow; account: AccountRef }) {
   const [ref, seen] = useSeenOnce<HTMLSpanElement>();
   const deleted = rowText(row.onayDurumu) === "Silinmiş";
   const ettn = rowText(row.ettn);

@@ -19,7 +19,7 @@ import * as stylex from "@stylexjs/stylex";
 import { skipToken, useQuery } from "@tanstack/react-query";
 import { Outlet, useNavigate, useParams } from "@tanstack/react-router";
 import { RefreshCw } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useEffect, useMemo, useRef, useState } from "react";
 import { invoiceStatus, matchesStatusFilter, rowText, type StatusFilterValue } from "../../invoice/invoice-list";
 import { gibErrorText, toastGibError } from "../../portal/catalog";
 import type { PortalInvoiceRow } from "../../portal/commands";
@@ -286,7 +286,15 @@ export function InvoiceListPage() {
           </div>
         }
         // Without a row to choose, "Bir fatura seç" would point at nothing; an opened invoice is shown whatever the list holds.
-        detail={params.ettn || selection.visible.length > 0 ? <Outlet /> : null}
+        detail={
+          params.ettn || selection.visible.length > 0 ? (
+            // The detail's module comes on its first opening; while it loads only this pane waits, so the
+            // list stays on screen and keeps the focus of the key that opened the invoice.
+            <Suspense fallback={null}>
+              <Outlet />
+            </Suspense>
+          ) : null
+        }
       />
     </Screen>
   );

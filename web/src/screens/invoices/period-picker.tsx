@@ -48,7 +48,10 @@ function loadCustomRange(): Promise<CustomRangeModule> {
 }
 
 const styles = stylex.create({
-  status: { width: "auto", flexGrow: 0, flexShrink: 0 },
+  // Beside the period button, with that button's border rather than a text field's darker one.
+  // The popover takes the width of the range form instead of its usual fixed width.
+  customRange: { width: "auto", maxWidth: "calc(100vw - 16px)" },
+  status: { width: "auto", flexGrow: 0, flexShrink: 0, borderColor: { default: "var(--border)", ":focus-visible": "var(--ring)" } },
 });
 
 const LONG_DATE = new Intl.DateTimeFormat("tr-TR", { day: "numeric", month: "long", year: "numeric" });
@@ -179,7 +182,7 @@ export function PeriodPicker({ value, onChange }: PeriodPickerProps) {
       </DropdownMenu>
       {customRange && (
         <Popover open={customOpen} onOpenChange={setCustomOpen}>
-          <PopoverContent anchor={anchor} align="start">
+          <PopoverContent anchor={anchor} align="start" style={styles.customRange}>
             <customRange.CustomRangeForm
               initial={value}
               onApply={(range) => {

@@ -38,7 +38,7 @@ function EntryRow({ entry, expanded, onToggle }: { entry: ActivityEntry; expande
           </time>
         </div>
         {context !== "" && <span {...sx(styles.small)}>{context}</span>}
-        <span data-slot="activity-result" {...sx(styles.small, !entry.ok && styles.error)}>
+        <span data-slot="activity-result" {...sx(styles.small, styles.lines, !entry.ok && styles.error)}>
           {entry.result}
         </span>
         {entry.input !== undefined && <EntryInput input={entry.input} expanded={expanded} onToggle={onToggle} />}

@@ -36,6 +36,8 @@ export const styles = stylex.create({
   line: { display: "flex", alignItems: "center", flexWrap: "wrap", gap: spacingTokens.space2, minWidth: 0 },
   small: { fontSize: typographyTokens.textXs, lineHeight: 1.5, color: "var(--muted-foreground)", overflowWrap: "anywhere" },
   error: { color: "var(--destructive)" },
+  // A result of several lines (the drafts of a signing) keeps them apart.
+  lines: { whiteSpace: "pre-line" },
   dot: { width: 6, height: 6, borderRadius: 9999, backgroundColor: "var(--muted-foreground)", flexShrink: 0 },
   dotOn: { backgroundColor: "var(--success, var(--primary))" },
   indicator: { display: "inline-flex", alignItems: "center", gap: spacingTokens.space1, fontSize: typographyTokens.textXs, whiteSpace: "nowrap" },

@@ -9,6 +9,7 @@ import { currencySymbol } from "../editor/currency";
 import { UNIT_OPTIONS, UnitCombobox, VAT_RATE_OPTIONS } from "../editor/line-widgets";
 import { CurrencyChips } from "../customers/currency-chips";
 import { CheckedNumberInput, otherVatRate } from "../customers/validated-input";
+import { TEXT_LIMITS } from "../../records/text-limits";
 
 export const SERVICE_TEXTS = {
   quantityNaN: "Miktarı rakamla yaz, örneğin 2 ya da 1,5",
@@ -76,6 +77,7 @@ export function ServiceDetail({ autoFocusName = false, item, nameRef, onChange, 
           data-first-field
           autoFocus={autoFocusName}
           value={item.name}
+          maxLength={TEXT_LIMITS.text}
           placeholder="Yazılım geliştirme hizmeti"
           onChange={(e) => onChange({ name: e.currentTarget.value })}
         />

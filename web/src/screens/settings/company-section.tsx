@@ -22,6 +22,7 @@ import { IBAN_MASK, PHONE_MASK, PHONE_PREFIX, PDF_STYLES, pickPdfStyle } from ".
 import type { PdfStyle } from "../../invoice/reference";
 import { LOGO_NO_ROOM_TEXT, isQuotaError, notStoredText, useStore } from "../../store";
 import type { MaskitoOptions } from "@maskito/core";
+import { companyFieldLimit, TEXT_LIMITS } from "../../records/text-limits";
 
 const SWIFT_MASK: MaskitoOptions = { mask: /^[0-9A-Z]{0,11}$/u };
 const PDF_STYLE_LABELS: Record<PdfStyle, string> = { classic: "Klasik", minimal: "Sade" };
@@ -55,7 +56,11 @@ function CompanyFieldRow({ spec }: { spec: CompanyFieldSpec }) {
   const identity = company.gibIdentity;
   if (spec.kind === "taxID" && identity) {
     const offered = !findDuplicateTaxId(accounts, company.id, identity.taxID);
-    const fill = () => store.setCompanyInfo((previous) => fillFromGibIdentity(previous, identity));
+    const fill = () => {
+      store.setCompanyInfo((previous) => fillFromGibIdentity(previous, identity));
+      // The button goes with the note it sits in; the focus stays with the field it filled.
+      document.getElementById(id)?.focus();
+    };
     const mismatch = identityMismatchWarning(info, identity);
     if (mismatch)
       note = (
@@ -87,7 +92,9 @@ function CompanyFieldRow({ spec }: { spec: CompanyFieldSpec }) {
       note = (
         <>
           <span>{bank}</span>
-          {info.bankName.trim() === "" && (
+          {/* Offered only for a number that holds: the message of a bad one replaces this note when the
+              field is left, and would take the button, and the focus that Tab gave it, along. */}
+          {info.bankName.trim() === "" && validateCompanyField("iban", value) === undefined && (
             <Button variant="link" onClick={() => store.setCompanyInfo((previous) => ({ ...previous, bankName: bank }))}>
               Banka adını doldur
             </Button>
@@ -98,6 +105,7 @@ function CompanyFieldRow({ spec }: { spec: CompanyFieldSpec }) {
 
   const common = {
     id,
+    maxLength: companyFieldLimit(spec.kind),
     value,
     placeholder: spec.placeholder,
     "aria-invalid": error !== undefined,

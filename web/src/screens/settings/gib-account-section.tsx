@@ -20,8 +20,10 @@ import {
 
 const closeOpenSession = () => void GibRunner.close().catch(() => {});
 
-// The test's answer is read whole, however long the catalogue's words are, with the way out beside it.
 const styles = stylex.create({
+  // "Göster" sits beside the password it shows, not under it.
+  passwordRow: { display: "flex", alignItems: "center", gap: 8, width: "100%" },
+  // The test's answer is read whole, however long the catalogue's words are, with the way out beside it.
   result: { display: "flex", flexDirection: "column", alignItems: "flex-end", gap: spacingTokens.space2, flex: 1, minWidth: 0 },
   message: { margin: 0, fontSize: typographyTokens.textSm, lineHeight: 1.4, textAlign: "end", textWrap: "pretty", color: "var(--foreground)" },
   failed: { color: "var(--destructive)" },
@@ -144,7 +146,7 @@ export function GibAccountSection() {
       <SettingsRow label="Şifre" htmlFor="gib-password" fill>
         <SettingsField id="gib-password">
           {(describedBy) => (
-            <>
+            <div {...sx(styles.passwordRow)}>
               <Input
                 id="gib-password"
                 type={showPassword ? "text" : "password"}
@@ -172,7 +174,7 @@ export function GibAccountSection() {
               >
                 {showPassword ? "Gizle" : "Göster"}
               </Button>
-            </>
+            </div>
           )}
         </SettingsField>
       </SettingsRow>
@@ -189,14 +191,14 @@ export function GibAccountSection() {
             {shown.kind === "failed" && shown.lockedBy !== undefined && (
               <CloseSessionButton error={shown.lockedBy} onRetry={() => void runTest()} />
             )}
-            <Button variant="outline" disabled={shown.kind === "testing"} onClick={() => void runTest()}>
+            <Button variant="outline" disabled={shown.kind === "testing"} focusableWhenDisabled onClick={() => void runTest()}>
               {shown.kind === "testing" ? "Deneniyor…" : "Bağlantıyı test et"}
             </Button>
           </div>
         </div>
       </SettingsRow>
       <SettingsRow label="Oturum" hint="e-Arşiv portalında açık kalan oturumu kapatır">
-        <Button variant="outline" disabled={closing || !store.hasCredentials} onClick={() => void closeSession()}>
+        <Button variant="outline" disabled={closing || !store.hasCredentials} focusableWhenDisabled onClick={() => void closeSession()}>
           {closing ? "Kapatılıyor…" : "Oturumu kapat"}
         </Button>
       </SettingsRow>
