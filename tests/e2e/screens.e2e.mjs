@@ -338,6 +338,8 @@ test("in the dark theme the invoice page is dimmed, a dialog's shade is seen, an
     await session.command("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }] });
     await session.command("DELETE", "/actions");
     await waitFor(() => session.execute(`return !document.querySelector("[data-slot=dialog-overlay]")`), "the closed palette");
+    // The focus the palette gave back shows its control's tooltip: a click on the title takes it away.
+    await session.click(await session.findElement("main h1"));
 
     // The pointer on "Yenile" shows its tooltip with the key hint.
     for (const theme of ["dark", "light"]) {
@@ -350,9 +352,12 @@ test("in the dark theme the invoice page is dimmed, a dialog's shade is seen, an
         ] }],
       });
       await session.command("DELETE", "/actions");
-      await waitFor(() => session.execute(`return !!document.querySelector("[data-slot=tooltip-content] [data-slot=kbd]")`), "the tooltip", 5000);
+      const hint = `const tip = [...document.querySelectorAll("[data-slot=tooltip-content]")].find((t) => t.textContent.includes("Yenile"));
+        const r = tip?.querySelector("[data-slot=kbd]")?.getBoundingClientRect();
+        return r ? { left: r.left, right: r.right, top: r.top, bottom: r.bottom } : null;`;
+      await waitFor(() => session.execute(hint), "the tooltip of Yenile", 5000);
       await sleep(500);
-      const kbd = crop(await shot(`tooltip-${theme}`), await boxOf("[data-slot=tooltip-content] [data-slot=kbd]"));
+      const kbd = crop(await shot(`tooltip-${theme}`), await session.execute(hint));
       const counts = new Map();
       for (const pixel of kbd) counts.set(pixel.join(), (counts.get(pixel.join()) ?? 0) + 1);
       const ground = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0].split(",").map(Number);
