@@ -213,13 +213,12 @@ test("beside an empty list, no result or a row nobody chose, the screen claims n
   const chosenRows = () => session.execute(`return document.querySelectorAll('[role=listbox][aria-label="Faturalar"] [role=option][aria-selected=true]').length`);
   assert.equal(await placeholder(), true);
   assert.equal(await chosenRows(), 0, "a row looks chosen while the detail says none is");
-  // The arrow key chooses the first row: now it is chosen, and Enter opens it.
-  await session.click(await session.findElement("main h1"));
+  // The arrow key in the search box chooses the first row: now it is chosen, and Enter opens it.
+  const search = await session.findElement("input[type=search]");
+  await session.click(search);
   await pressKey("\uE015");
   await waitFor(async () => (await chosenRows()) === 1, "the row the arrow chose");
 
-  const search = await session.findElement("input[type=search]");
-  await session.click(search);
   await session.command("POST", `/element/${search}/value`, { text: "hiçbir faturada olmayan" });
   await waitFor(() => session.execute(`return document.body.innerText.includes("Sonuç yok")`), "no result");
   assert.equal(await placeholder(), false, "Bir fatura seç beside a list without a row");
