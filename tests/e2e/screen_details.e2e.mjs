@@ -297,7 +297,15 @@ async function seriousViolations(what) {
        const visible = element?.innerText.trim().toLocaleLowerCase("tr-TR");
        return !!name && !!visible && /İ/u.test(element.innerText) && name.includes(visible);
      };
-     window.axe.run(document, { resultTypes: ["violations"] }).then(
+     // A popup still fading in is drawn in blended colours, which axe reads as low contrast: let the
+     // page's finite animations end first (bounded, for one that never settles).
+     const settled = Promise.race([
+       Promise.all(document.getAnimations()
+         .filter((a) => a.effect?.getComputedTiming().iterations !== Infinity)
+         .map((a) => a.finished.catch(() => {}))),
+       new Promise((resolve) => setTimeout(resolve, 2000)),
+     ]);
+     settled.then(() => window.axe.run(document, { resultTypes: ["violations"] })).then(
        (result) => done(result.violations
          .filter((v) => v.impact === "critical" || v.impact === "serious")
          .map((v) => ({ ...v, nodes: v.nodes.filter((n) => !(v.id === "label-content-name-mismatch" && turkishCaseOnly(n))) }))
