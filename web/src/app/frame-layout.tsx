@@ -1,4 +1,4 @@
-// The window's frame without the router or the store: the row of sidebar and panel, the sidebar's
+// The window's frame without the router or the store: the row of sidebar and panel (the kit's), the sidebar's
 // wordmark and a section's entry. The shell and the keyring wait both draw it, so that the real frame
 // takes the very place of the waiting one when it comes.
 import { DRAG_REGION_ATTRIBUTE, SidebarHeader, TEXT_TRIM, Wordmark } from "@korvane/ui";
@@ -17,18 +17,6 @@ export const frameStyles = stylex.create({
     color: "var(--foreground)",
     fontFamily: typographyTokens.fontSans,
     overflow: "hidden",
-  },
-  // The panel beside the sidebar; how its content overflows is each frame's own.
-  panel: {
-    display: "flex",
-    flexDirection: "column",
-    flex: 1,
-    minWidth: 0,
-    backgroundColor: "var(--background)",
-    borderRadius: 12,
-    boxShadow: "var(--panel-shadow)",
-    marginBlock: 8,
-    marginInlineEnd: 8,
   },
 });
 

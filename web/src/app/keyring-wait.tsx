@@ -2,7 +2,7 @@
 // answered, or a keyring that is slow to start): the frame's own layout, its sections shown but not
 // yet usable, and words that say what Korvane waits for. The real frame replaces it as soon as the
 // vault has been read.
-import { EmptyState, Sidebar, SidebarContent, SidebarGroup, SidebarMenu, SidebarMenuButton, SidebarMenuItem } from "@korvane/ui";
+import { EmptyState, Sidebar, SidebarContent, SidebarGroup, SidebarMenu, SidebarMenuButton, SidebarMenuItem, sidebarPanelStyles } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useEffect, useState } from "react";
 import { DRAG_REGION, frameStyles, SectionEntry, SidebarBrand } from "./frame-layout";
@@ -45,7 +45,7 @@ export function KeyringWaitFrame() {
           </SidebarGroup>
         </SidebarContent>
       </Sidebar>
-      <main aria-busy="true" {...stylex.props(frameStyles.panel, styles.main)}>
+      <main aria-busy="true" {...stylex.props(sidebarPanelStyles.panel, styles.main)}>
         <div role="status">
           {said && (
             <EmptyState title={KEYRING_WAIT_TITLE} detail={KEYRING_WAIT_HELP}>

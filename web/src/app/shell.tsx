@@ -1,6 +1,6 @@
 // The window's frame around every screen: the guard and the import offer outside, then the
 // sidebar, the routed screen on its panel and the command palette.
-import { toast } from "@korvane/ui";
+import { sidebarPanelStyles, toast } from "@korvane/ui";
 import { typographyTokens } from "@korvane/ui/tokens.stylex.ts";
 import * as stylex from "@stylexjs/stylex";
 import { Outlet, useRouter } from "@tanstack/react-router";
@@ -80,7 +80,7 @@ export function AppLayout() {
         İçeriğe geç
       </a>
       <AppSidebar onOpenPalette={() => setPaletteOpen(true)} />
-      <main id={MAIN_CONTENT_ID} tabIndex={-1} {...stylex.props(frameStyles.panel, styles.main)}>
+      <main id={MAIN_CONTENT_ID} tabIndex={-1} {...stylex.props(sidebarPanelStyles.panel, styles.main)}>
         <Outlet />
       </main>
       {paletteWanted && (
