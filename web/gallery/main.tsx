@@ -98,6 +98,7 @@ import {
   SidebarMenuBadge,
   SidebarMenuButton,
   SidebarMenuItem,
+  sidebarPanelStyles,
   SourceLink,
   SplitButton,
   Switch,
@@ -131,18 +132,7 @@ const section = params.get("section") ?? "widgets";
 
 const styles = stylex.create({
   app: { display: "flex", height: "100%", backgroundColor: "var(--sidebar)" },
-  main: {
-    display: "flex",
-    flexDirection: "column",
-    flex: 1,
-    minWidth: 0,
-    backgroundColor: "var(--background)",
-    borderRadius: 12,
-    boxShadow: "var(--panel-shadow)",
-    marginBlock: 8,
-    marginInlineEnd: 8,
-    overflow: "hidden",
-  },
+  main: { overflow: "hidden" },
   page: { display: "flex", flexDirection: "column", gap: 28, padding: spacingTokens.space6, maxWidth: 1100 },
   group: { display: "flex", flexDirection: "column", gap: 12 },
   heading: { fontSize: 12, fontWeight: 500, color: "var(--muted-foreground)", textTransform: "uppercase", letterSpacing: ".04em" },
@@ -667,7 +657,7 @@ function Gallery() {
           </SidebarMenu>
         </SidebarFooter>
       </Sidebar>
-      <main {...sx(styles.main)}>
+      <main {...sx(sidebarPanelStyles.panel, styles.main)}>
         <Screen
           title="Bileşenler"
           toolbar={<Badge variant="outline">Galeri</Badge>}

@@ -1,9 +1,9 @@
 import { AlertDialog as AlertDialogPrimitive } from "@base-ui/react/alert-dialog";
-import { useRef, type ComponentProps, type ReactNode } from "react";
+import type { ComponentProps, ReactNode } from "react";
 import { Button, type ButtonProps } from "./button.tsx";
-import { dialogOverlayClassName, dialogPopupClassName, dialogStyles } from "./dialog-styles.ts";
+import { DialogFrame } from "./dialog-frame.tsx";
+import { dialogStyles } from "./dialog-styles.ts";
 import { classNameStyle, sx, type Styled } from "./style.tsx";
-import { dialogFinalFocus, dialogInitialFocus } from "./focus-return.ts";
 
 export function AlertDialog(props: ComponentProps<typeof AlertDialogPrimitive.Root>) {
   return <AlertDialogPrimitive.Root data-slot="alert-dialog" {...props} />;
@@ -17,27 +17,18 @@ export interface AlertDialogContentProps extends Omit<ComponentProps<typeof Aler
 }
 
 export function AlertDialogContent({ size = "default", className, style, children, ...props }: AlertDialogContentProps) {
-  const popup = useRef<HTMLDivElement>(null);
   return (
-    <AlertDialogPrimitive.Portal>
-      <AlertDialogPrimitive.Backdrop
-        data-slot="alert-dialog-overlay"
-        className={dialogOverlayClassName}
-      />
-      <AlertDialogPrimitive.Popup
-        ref={popup}
-        initialFocus={dialogInitialFocus(popup)}
-        finalFocus={dialogFinalFocus}
-        data-slot="alert-dialog-content"
-        data-size={size}
-        {...props}
-        className={dialogPopupClassName(dialogStyles[size], className, style)}
-      >
-        <div data-slot="alert-dialog-body" {...sx(dialogStyles.body)}>
-          {children}
-        </div>
-      </AlertDialogPrimitive.Popup>
-    </AlertDialogPrimitive.Portal>
+    <DialogFrame
+      slot="alert-dialog"
+      size={size}
+      surface={dialogStyles[size]}
+      body={dialogStyles.body}
+      className={className}
+      style={style}
+      {...props}
+    >
+      {children}
+    </DialogFrame>
   );
 }
 

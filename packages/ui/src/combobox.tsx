@@ -4,7 +4,7 @@ import { Check, ChevronDown, X } from "lucide-react";
 import type { ComponentProps, ReactNode } from "react";
 import { controlStyles, isAriaInvalid } from "./control.ts";
 import { itemClassName, itemStyles } from "./item-styles.ts";
-import { POPUP_STYLES, popupClassName, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
+import { popupClassName, usePopupPositioner, type PopupPlacement } from "./popup.ts";
 import { classNameStyle, sx, wrapTextChildren, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
@@ -84,34 +84,25 @@ export function ComboboxInput({ showClear = false, showTrigger = true, className
   );
 }
 
-export interface ComboboxContentProps extends Omit<ComponentProps<typeof ComboboxPrimitive.Popup>, "className" | "style">, Styled {
+export interface ComboboxContentProps
+  extends Omit<ComponentProps<typeof ComboboxPrimitive.Popup>, "className" | "style">, Styled, PopupPlacement {
   anchor?: ComponentProps<typeof ComboboxPrimitive.Positioner>["anchor"];
-  side?: PopupSide;
-  align?: PopupAlign;
-  sideOffset?: number;
-  alignOffset?: number;
 }
 
 export function ComboboxContent({
   anchor,
-  side = "bottom",
+  side,
   align = "start",
-  sideOffset = 4,
-  alignOffset = 0,
+  sideOffset,
+  alignOffset,
   className,
   style,
   ...props
 }: ComboboxContentProps) {
-  const placement = useStablePlacement(side, align);
+  const positioner = usePopupPositioner({ side, align, sideOffset, alignOffset });
   return (
     <ComboboxPrimitive.Portal>
-      <ComboboxPrimitive.Positioner
-        {...placement}
-        anchor={anchor}
-        sideOffset={sideOffset}
-        alignOffset={alignOffset}
-        {...sx(POPUP_STYLES.positioner)}
-      >
+      <ComboboxPrimitive.Positioner {...positioner} anchor={anchor}>
         <ComboboxPrimitive.Popup
           data-slot="combobox-content"
           {...props}

@@ -1,13 +1,13 @@
 import * as stylex from "@stylexjs/stylex";
 import { Dialog as DialogPrimitive } from "@base-ui/react/dialog";
 import { X } from "lucide-react";
-import { useRef, type ComponentProps, type ReactNode } from "react";
+import type { ComponentProps, ReactNode } from "react";
 import { Button } from "./button.tsx";
-import { dialogOverlayClassName, dialogPopupClassName, dialogStyles } from "./dialog-styles.ts";
+import { DialogFrame } from "./dialog-frame.tsx";
+import { dialogStyles } from "./dialog-styles.ts";
 import { visuallyHidden } from "./kbd.tsx";
 import { classNameStyle, sx, type Styled } from "./style.tsx";
 import { typographyTokens } from "./tokens.stylex.ts";
-import { dialogFinalFocus, dialogInitialFocus } from "./focus-return.ts";
 
 const styles = stylex.create({
   text: {
@@ -52,30 +52,14 @@ export function DialogContent({
   children,
   ...props
 }: DialogContentProps) {
-  const popup = useRef<HTMLDivElement>(null);
   return (
-    <DialogPrimitive.Portal>
-      <DialogPrimitive.Backdrop
-        data-slot="dialog-overlay"
-        className={dialogOverlayClassName}
-      />
-      <DialogPrimitive.Popup
-        ref={popup}
-        initialFocus={dialogInitialFocus(popup)}
-        finalFocus={dialogFinalFocus}
-        data-slot="dialog-content"
-        data-size={size}
-        {...props}
-        className={dialogPopupClassName(
-          [dialogStyles[size === "text" ? "default" : size], size === "text" && dialogStyles.text],
-          className,
-          style,
-        )}
-      >
-        <div data-slot="dialog-body" {...sx(dialogStyles.body, size === "text" && dialogStyles.bodyText)}>
-          {children}
-        </div>
-        {showCloseButton && (
+    <DialogFrame
+      slot="dialog"
+      size={size}
+      surface={[dialogStyles[size === "text" ? "default" : size], size === "text" && dialogStyles.text]}
+      body={[dialogStyles.body, size === "text" && dialogStyles.bodyText]}
+      after={
+        showCloseButton && (
           <DialogPrimitive.Close
             data-slot="dialog-close"
             render={<Button variant="ghost" size="icon" style={dialogStyles.close} />}
@@ -83,9 +67,14 @@ export function DialogContent({
             <X size={16} />
             <span {...sx(visuallyHidden)}>{closeLabel}</span>
           </DialogPrimitive.Close>
-        )}
-      </DialogPrimitive.Popup>
-    </DialogPrimitive.Portal>
+        )
+      }
+      className={className}
+      style={style}
+      {...props}
+    >
+      {children}
+    </DialogFrame>
   );
 }
 

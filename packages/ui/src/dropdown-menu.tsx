@@ -5,7 +5,7 @@ import type { ComponentProps, KeyboardEvent, ReactNode } from "react";
 import { itemClassName, itemStyles } from "./item-styles.ts";
 import { Kbd } from "./kbd.tsx";
 import { handleMenuShortcut } from "./menu-shortcuts.ts";
-import { POPUP_STYLES, popupClassName, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
+import { popupClassName, usePopupPositioner, type PopupPlacement } from "./popup.ts";
 import { classNameStyle, sx, wrapTextChildren, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
@@ -53,35 +53,25 @@ export function DropdownMenuRadioGroup({ className, style, ...props }: Omit<Comp
   return <Menu.RadioGroup data-slot="dropdown-menu-radio-group" {...props} {...sx(classNameStyle(className), style)} />;
 }
 
-export interface DropdownMenuContentProps extends Omit<ComponentProps<typeof Menu.Popup>, "className" | "style">, Styled {
-  side?: PopupSide;
-  align?: PopupAlign;
-  sideOffset?: number;
-  alignOffset?: number;
+export interface DropdownMenuContentProps extends Omit<ComponentProps<typeof Menu.Popup>, "className" | "style">, Styled, PopupPlacement {
   collisionPadding?: number;
 }
 
 export function DropdownMenuContent({
-  side = "bottom",
+  side,
   align = "start",
-  sideOffset = 4,
-  alignOffset = 0,
+  sideOffset,
+  alignOffset,
   collisionPadding = 8,
   className,
   style,
   onKeyDownCapture,
   ...props
 }: DropdownMenuContentProps) {
-  const placement = useStablePlacement(side, align);
+  const positioner = usePopupPositioner({ side, align, sideOffset, alignOffset });
   return (
     <Menu.Portal>
-      <Menu.Positioner
-        {...placement}
-        sideOffset={sideOffset}
-        alignOffset={alignOffset}
-        collisionPadding={collisionPadding}
-        {...sx(POPUP_STYLES.positioner)}
-      >
+      <Menu.Positioner {...positioner} collisionPadding={collisionPadding}>
         <Menu.Popup
           data-slot="dropdown-menu-content"
           onKeyDownCapture={(event: KeyboardEvent<HTMLDivElement>) => {

@@ -1,7 +1,7 @@
 import * as stylex from "@stylexjs/stylex";
 import { Popover as PopoverPrimitive } from "@base-ui/react/popover";
 import type { ComponentProps } from "react";
-import { POPUP_STYLES, popupClassName, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
+import { popupClassName, usePopupPositioner, type PopupPlacement } from "./popup.ts";
 import { classNameStyle, sx, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
@@ -14,34 +14,25 @@ const styles = stylex.create({
 export const Popover = (props: ComponentProps<typeof PopoverPrimitive.Root>) => <PopoverPrimitive.Root {...props} />;
 export const PopoverTrigger = PopoverPrimitive.Trigger;
 
-export interface PopoverContentProps extends Omit<ComponentProps<typeof PopoverPrimitive.Popup>, "className" | "style">, Styled {
+export interface PopoverContentProps
+  extends Omit<ComponentProps<typeof PopoverPrimitive.Popup>, "className" | "style">, Styled, PopupPlacement {
   anchor?: ComponentProps<typeof PopoverPrimitive.Positioner>["anchor"];
-  side?: PopupSide;
-  align?: PopupAlign;
-  sideOffset?: number;
-  alignOffset?: number;
 }
 
 export function PopoverContent({
   anchor,
-  side = "bottom",
-  align = "center",
-  sideOffset = 4,
-  alignOffset = 0,
+  side,
+  align,
+  sideOffset,
+  alignOffset,
   className,
   style,
   ...props
 }: PopoverContentProps) {
-  const placement = useStablePlacement(side, align);
+  const positioner = usePopupPositioner({ side, align, sideOffset, alignOffset });
   return (
     <PopoverPrimitive.Portal>
-      <PopoverPrimitive.Positioner
-        {...placement}
-        anchor={anchor}
-        sideOffset={sideOffset}
-        alignOffset={alignOffset}
-        {...sx(POPUP_STYLES.positioner)}
-      >
+      <PopoverPrimitive.Positioner {...positioner} anchor={anchor}>
         <PopoverPrimitive.Popup
           data-slot="popover-content"
           {...props}

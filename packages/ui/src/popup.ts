@@ -117,3 +117,17 @@ export function useStablePlacement(side: PopupSide, align: PopupAlign): StablePl
     collisionAvoidance: { side: "none", align: "shift", fallbackAxisSide: "none" },
   };
 }
+
+/** Where a popup stands beside its anchor, as the kit's popup contents take it. */
+export interface PopupPlacement {
+  side?: PopupSide;
+  align?: PopupAlign;
+  sideOffset?: number;
+  alignOffset?: number;
+}
+
+/** Props for a popup's Positioner, spread onto it whole: the stable placement, the offsets and the shared layer. */
+export function usePopupPositioner({ side = "bottom", align = "center", sideOffset = 4, alignOffset = 0 }: PopupPlacement) {
+  const placement = useStablePlacement(side, align);
+  return { ...placement, sideOffset, alignOffset, ...sx(POPUP_STYLES.positioner) };
+}

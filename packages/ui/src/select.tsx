@@ -4,7 +4,7 @@ import { Check, ChevronDown, ChevronUp } from "lucide-react";
 import type { ComponentProps, ReactNode } from "react";
 import { controlStyles, isAriaInvalid } from "./control.ts";
 import { itemClassName, itemStyles } from "./item-styles.ts";
-import { POPUP_STYLES, popupClassName, useStablePlacement, type PopupAlign, type PopupSide } from "./popup.ts";
+import { popupClassName, usePopupPositioner, type PopupPlacement } from "./popup.ts";
 import { classNameStyle, sx, TEXT_TRIM, wrapTextChildren, type Styled } from "./style.tsx";
 
 const styles = stylex.create({
@@ -94,35 +94,26 @@ export function SelectValue({ className, style, ...props }: Omit<ComponentProps<
   );
 }
 
-export interface SelectContentProps extends Omit<ComponentProps<typeof SelectPrimitive.Popup>, "className" | "style">, Styled {
+export interface SelectContentProps
+  extends Omit<ComponentProps<typeof SelectPrimitive.Popup>, "className" | "style">, Styled, PopupPlacement {
   alignItemWithTrigger?: boolean;
-  side?: PopupSide;
-  align?: PopupAlign;
-  sideOffset?: number;
-  alignOffset?: number;
 }
 
 export function SelectContent({
   alignItemWithTrigger = true,
-  side = "bottom",
-  align = "center",
-  sideOffset = 4,
-  alignOffset = 0,
+  side,
+  align,
+  sideOffset,
+  alignOffset,
   className,
   style,
   children,
   ...props
 }: SelectContentProps) {
-  const placement = useStablePlacement(side, align);
+  const positioner = usePopupPositioner({ side, align, sideOffset, alignOffset });
   return (
     <SelectPrimitive.Portal>
-      <SelectPrimitive.Positioner
-        {...placement}
-        alignItemWithTrigger={alignItemWithTrigger}
-        sideOffset={sideOffset}
-        alignOffset={alignOffset}
-        {...sx(POPUP_STYLES.positioner)}
-      >
+      <SelectPrimitive.Positioner {...positioner} alignItemWithTrigger={alignItemWithTrigger}>
         <SelectPrimitive.Popup
           data-slot="select-content"
           data-align-trigger={alignItemWithTrigger ? "true" : "false"}

@@ -3,6 +3,21 @@ import { useRender } from "@base-ui/react/use-render";
 import type { ComponentProps, ReactElement, ReactNode } from "react";
 import { classNameStyle, sx, TEXT_TRIM, wrapTextChildren, type Styled } from "./style.tsx";
 
+/** The raised panel beside the sidebar that a window's content sits on; how that content overflows is the caller's. */
+export const sidebarPanelStyles = stylex.create({
+  panel: {
+    display: "flex",
+    flexDirection: "column",
+    flex: 1,
+    minWidth: 0,
+    backgroundColor: "var(--background)",
+    borderRadius: 12,
+    boxShadow: "var(--panel-shadow)",
+    marginBlock: 8,
+    marginInlineEnd: 8,
+  },
+});
+
 const styles = stylex.create({
   sidebar: {
     display: "flex",

@@ -2,22 +2,10 @@
 // answered, or a keyring that is slow to start): the frame's own layout, its sections shown but not
 // yet usable, and words that say what Korvane waits for. The real frame replaces it as soon as the
 // vault has been read.
-import {
-  DRAG_REGION_ATTRIBUTE,
-  EmptyState,
-  Sidebar,
-  SidebarContent,
-  SidebarGroup,
-  SidebarHeader,
-  SidebarMenu,
-  SidebarMenuButton,
-  SidebarMenuItem,
-  TEXT_TRIM,
-  Wordmark,
-} from "@korvane/ui";
-import { spacingTokens, typographyTokens } from "@korvane/ui/tokens.stylex.ts";
+import { EmptyState, Sidebar, SidebarContent, SidebarGroup, SidebarMenu, SidebarMenuButton, SidebarMenuItem, sidebarPanelStyles } from "@korvane/ui";
 import * as stylex from "@stylexjs/stylex";
 import { useEffect, useState } from "react";
+import { DRAG_REGION, frameStyles, SectionEntry, SidebarBrand } from "./frame-layout";
 import { NAV_SECTIONS } from "./nav";
 
 /** How long a vault read may take before the window says that it waits; a normal start is faster. */
@@ -29,39 +17,8 @@ export const KEYRING_WAIT_TEXT =
 export const KEYRING_WAIT_HELP =
   "Pencere görünmüyorsa anahtarlığın kilidini sistemin parola yöneticisinden aç; Korvane beklemeye devam eder ve verilerin hazır olunca burada açılır.";
 
-const drag = { [DRAG_REGION_ATTRIBUTE]: "" };
-
-// The shell's layout (shell.tsx), so that the real frame takes the same place when it comes.
 const styles = stylex.create({
-  layout: {
-    display: "flex",
-    flexDirection: "row",
-    height: "100vh",
-    backgroundColor: "var(--sidebar)",
-    color: "var(--foreground)",
-    fontFamily: typographyTokens.fontSans,
-    overflow: "hidden",
-  },
-  header: {
-    paddingTop: 52,
-    paddingInline: spacingTokens.space4,
-    paddingBottom: spacingTokens.space2,
-  },
-  wordmark: { fontSize: typographyTokens.textLg, pointerEvents: "none" },
-  icon: { width: "1rem", height: "1rem", flexShrink: 0 },
-  main: {
-    display: "flex",
-    flexDirection: "column",
-    justifyContent: "center",
-    flex: 1,
-    minWidth: 0,
-    backgroundColor: "var(--background)",
-    borderRadius: 12,
-    boxShadow: "var(--panel-shadow)",
-    marginBlock: 8,
-    marginInlineEnd: 8,
-    overflow: "hidden",
-  },
+  main: { justifyContent: "center", overflow: "hidden" },
 });
 
 export function KeyringWaitFrame() {
@@ -71,19 +28,16 @@ export function KeyringWaitFrame() {
     return () => clearTimeout(timer);
   }, []);
   return (
-    <div {...drag} data-slot="keyring-wait" {...stylex.props(styles.layout)}>
+    <div {...DRAG_REGION} data-slot="keyring-wait" {...stylex.props(frameStyles.layout)}>
       <Sidebar>
-        <SidebarHeader {...drag} style={styles.header}>
-          <Wordmark style={styles.wordmark} />
-        </SidebarHeader>
+        <SidebarBrand />
         <SidebarContent>
           <SidebarGroup>
             <SidebarMenu>
               {NAV_SECTIONS.map((section) => (
                 <SidebarMenuItem key={section.key}>
                   <SidebarMenuButton disabled>
-                    <section.icon aria-hidden="true" {...stylex.props(styles.icon)} />
-                    <span {...stylex.props(TEXT_TRIM)}>{section.label}</span>
+                    <SectionEntry section={section} />
                   </SidebarMenuButton>
                 </SidebarMenuItem>
               ))}
@@ -91,7 +45,7 @@ export function KeyringWaitFrame() {
           </SidebarGroup>
         </SidebarContent>
       </Sidebar>
-      <main aria-busy="true" {...stylex.props(styles.main)}>
+      <main aria-busy="true" {...stylex.props(sidebarPanelStyles.panel, styles.main)}>
         <div role="status">
           {said && (
             <EmptyState title={KEYRING_WAIT_TITLE} detail={KEYRING_WAIT_HELP}>

@@ -1,6 +1,6 @@
 // The window's frame around every screen: the guard and the import offer outside, then the
 // sidebar, the routed screen on its panel and the command palette.
-import { DRAG_REGION_ATTRIBUTE, toast } from "@korvane/ui";
+import { sidebarPanelStyles, toast } from "@korvane/ui";
 import { typographyTokens } from "@korvane/ui/tokens.stylex.ts";
 import * as stylex from "@stylexjs/stylex";
 import { Outlet, useRouter } from "@tanstack/react-router";
@@ -9,29 +9,12 @@ import { CredentialsGuard, useRequireCredentials } from "../guard";
 import { ImportFromGIBProvider } from "../import-run/provider";
 import { useStore } from "../store";
 import { useGibIdentitySync, useResetFormOnCompanySwitch } from "./company-sync";
+import { DRAG_REGION, frameStyles } from "./frame-layout";
 import { useShortcuts } from "./shortcuts";
 import { AppSidebar } from "./sidebar";
 
 const styles = stylex.create({
-  layout: {
-    display: "flex",
-    flexDirection: "row",
-    height: "100vh",
-    backgroundColor: "var(--sidebar)",
-    color: "var(--foreground)",
-    fontFamily: typographyTokens.fontSans,
-    overflow: "hidden",
-  },
   main: {
-    display: "flex",
-    flexDirection: "column",
-    flex: 1,
-    minWidth: 0,
-    backgroundColor: "var(--background)",
-    borderRadius: 12,
-    boxShadow: "var(--panel-shadow)",
-    marginBlock: 8,
-    marginInlineEnd: 8,
     // Clipped rather than hidden: a hidden overflow can still be scrolled by a row or field brought
     // into view, and the whole screen would shift under its header.
     overflow: "clip",
@@ -84,7 +67,7 @@ export function AppLayout() {
   useGibIdentitySync();
   useStorageErrorToast();
   return (
-    <div {...{ [DRAG_REGION_ATTRIBUTE]: "" }} {...stylex.props(styles.layout)}>
+    <div {...DRAG_REGION} {...stylex.props(frameStyles.layout)}>
       <a
         href={`#${MAIN_CONTENT_ID}`}
         onClick={(event) => {
@@ -97,7 +80,7 @@ export function AppLayout() {
         İçeriğe geç
       </a>
       <AppSidebar onOpenPalette={() => setPaletteOpen(true)} />
-      <main id={MAIN_CONTENT_ID} tabIndex={-1} {...stylex.props(styles.main)}>
+      <main id={MAIN_CONTENT_ID} tabIndex={-1} {...stylex.props(sidebarPanelStyles.panel, styles.main)}>
         <Outlet />
       </main>
       {paletteWanted && (

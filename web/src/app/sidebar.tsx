@@ -1,7 +1,6 @@
 // The navigation column: the wordmark over the window's drag region, the search entry, one entry
 // per section, and the company switcher once there is more than one company.
 import {
-  DRAG_REGION_ATTRIBUTE,
   DropdownMenu,
   DropdownMenuContent,
   DropdownMenuItem,
@@ -14,33 +13,23 @@ import {
   SidebarContent,
   SidebarFooter,
   SidebarGroup,
-  SidebarHeader,
   SidebarMenu,
   SidebarMenuBadge,
   SidebarMenuButton,
   SidebarMenuItem,
   TEXT_TRIM,
-  Wordmark,
 } from "@korvane/ui";
-import { spacingTokens, typographyTokens } from "@korvane/ui/tokens.stylex.ts";
+import { typographyTokens } from "@korvane/ui/tokens.stylex.ts";
 import * as stylex from "@stylexjs/stylex";
 import { Link, useLocation } from "@tanstack/react-router";
 import { Building2, ChevronsUpDown, Plus, Search } from "lucide-react";
 import type { Entity } from "../records";
 import { useStore } from "../store";
+import { entryStyles, SectionEntry, SidebarBrand } from "./frame-layout";
 import { NAV_SECTIONS, isPathActive, type NavSection } from "./nav";
 import { shortcutHint } from "../native/platform";
 
-const drag = { [DRAG_REGION_ATTRIBUTE]: "" };
-
 const styles = stylex.create({
-  header: {
-    paddingTop: 52,
-    paddingInline: spacingTokens.space4,
-    paddingBottom: spacingTokens.space2,
-  },
-  wordmark: { fontSize: typographyTokens.textLg, pointerEvents: "none" },
-  icon: { width: "1rem", height: "1rem", flexShrink: 0 },
   switcher: { height: "2.75rem" },
   switcherText: { display: "flex", flexDirection: "column", flex: 1, minWidth: 0, gap: 2 },
   name: { overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" },
@@ -56,12 +45,10 @@ const styles = stylex.create({
 
 export function SidebarNavItem({ section }: { section: NavSection }) {
   const { pathname } = useLocation();
-  const Icon = section.icon;
   return (
     <SidebarMenuItem>
       <SidebarMenuButton isActive={isPathActive(pathname, section.to)} render={<Link to={section.to} />}>
-        <Icon aria-hidden="true" {...stylex.props(styles.icon)} />
-        <span {...stylex.props(TEXT_TRIM)}>{section.label}</span>
+        <SectionEntry section={section} />
         <SidebarMenuBadge>{section.shortcut}</SidebarMenuBadge>
       </SidebarMenuButton>
     </SidebarMenuItem>
@@ -90,9 +77,9 @@ export function CompanySwitcher() {
       <DropdownMenuTrigger
         render={<SidebarMenuButton aria-label="Şirket değiştir" style={styles.switcher} />}
       >
-        <Building2 aria-hidden="true" {...stylex.props(styles.icon)} />
+        <Building2 aria-hidden="true" {...stylex.props(entryStyles.icon)} />
         <CompanyLabel entity={activeEntity} />
-        <ChevronsUpDown aria-hidden="true" {...stylex.props(styles.icon)} />
+        <ChevronsUpDown aria-hidden="true" {...stylex.props(entryStyles.icon)} />
       </DropdownMenuTrigger>
       <DropdownMenuContent side="top" align="start" style={styles.menu}>
         <DropdownMenuLabel>Şirketler</DropdownMenuLabel>
@@ -118,15 +105,13 @@ export function AppSidebar({ onOpenPalette }: { onOpenPalette: () => void }) {
   const settings = NAV_SECTIONS.find((section) => section.to === "/ayarlar")!;
   return (
     <Sidebar>
-      <SidebarHeader {...drag} style={styles.header}>
-        <Wordmark style={styles.wordmark} />
-      </SidebarHeader>
+      <SidebarBrand />
       <SidebarContent>
         <SidebarGroup>
           <SidebarMenu>
             <SidebarMenuItem>
               <SidebarMenuButton onClick={onOpenPalette}>
-                <Search aria-hidden="true" {...stylex.props(styles.icon)} />
+                <Search aria-hidden="true" {...stylex.props(entryStyles.icon)} />
                 <span {...stylex.props(TEXT_TRIM)}>Ara</span>
                 <SidebarMenuBadge>{shortcutHint("K")}</SidebarMenuBadge>
               </SidebarMenuButton>
