@@ -559,6 +559,25 @@ test("the smaller layout faults stay mended", async (t) => {
       assert.equal(await session.execute(check), true);
     });
   }
+  await t.test("the quantity's steppers stay inside their cell, clear of the price", async () => {
+    for (const [width, height] of [
+      [1200, 800],
+      [710, 470],
+    ]) {
+      await setWindowSize(width, height);
+      await openStartView();
+      await clickXpath(session, `//button[normalize-space(.)="Boş fatura"]`, "Boş fatura");
+      await session.click(await session.waitForElement(`[id="items[0].quantity"]`, 15000));
+      const gap = await session.execute(`const quantity = document.getElementById("items[0].quantity");
+        const plus = quantity.parentElement.querySelector('button[aria-label="Artır"]').getBoundingClientRect();
+        const box = quantity.getBoundingClientRect();
+        const price = document.getElementById("items[0].unitPrice").getBoundingClientRect();
+        return { plus: plus.right, box: box.right, price: price.left };`);
+      assert.ok(gap.plus <= gap.box, `${width}×${height}: the plus button ends at ${gap.plus}, its field at ${gap.box}`);
+      assert.ok(gap.price - gap.box >= 8, `${width}×${height}: the quantity ends at ${gap.box}, the price starts at ${gap.price}`);
+    }
+    await setWindowSize(1200, 800);
+  });
   await t.test("Gelişmiş shows a disclosure chevron as İskonto does", async () => {
     await openStartView();
     await clickXpath(session, `//button[normalize-space(.)="Boş fatura"]`, "Boş fatura");

@@ -40,7 +40,8 @@ export interface NumberInputProps extends Omit<InputProps, "value" | "onChange" 
 
 const styles = stylex.create({
   wrapper: { position: "relative", width: "100%", minWidth: 0 },
-  withSteppers: { width: "8rem" },
+  // A narrow cell gets the whole field inside it: the plus button never reaches the next field.
+  withSteppers: { width: "8rem", maxWidth: "100%" },
   input: { textAlign: "right" },
   centred: { textAlign: "center" },
   preview: {
