@@ -88,7 +88,14 @@ async function call(name, args = {}) {
   return { isError: result.isError === true, body: JSON.parse(result.content[0].text) };
 }
 
-const portalRequests = () => sims.portal.state.requests.length;
+// What a refused call must not send: the page's own background work (the invoice list read again,
+// the identity sync, the logins they need) may come in meanwhile and is not counted.
+const BACKGROUND_READS = new Set(["EARSIV_PORTAL_TASLAKLARI_GETIR", "EARSIV_PORTAL_KULLANICI_BILGILERI_GETIR"]);
+const portalRequests = () =>
+  sims.portal.state.requests.filter(
+    (request) =>
+      request.kind === "dispatch" || request.kind === "download" ? !BACKGROUND_READS.has(request.name) : request.name === "logout",
+  ).length;
 
 before(async () => {
   const taxpayers = {
