@@ -578,6 +578,26 @@ test("the smaller layout faults stay mended", async (t) => {
     }
     await setWindowSize(1200, 800);
   });
+  await t.test("Vergi dairesi stands beside VKN / TCKN where the row has room, with no empty cell between", async () => {
+    for (const [width, height] of [
+      [1200, 800],
+      [710, 470],
+    ]) {
+      await setWindowSize(width, height);
+      await openStartView();
+      await clickXpath(session, `//button[normalize-space(.)="Boş fatura"]`, "Boş fatura");
+      await session.waitForElement(`[id="recipient.taxOffice"]`, 15000);
+      const boxes = await session.execute(`const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const name = box("recipient.name"), surname = box("recipient.surname");
+        const tax = box("recipient.taxIDOrTRID"), office = box("recipient.taxOffice");
+        return { twoColumns: surname.top === name.top, taxTop: tax.top, officeTop: office.top, officeLeft: office.left, taxRight: tax.right };`);
+      // Ad and Soyad share a row at this width, so the two tax fields have the room to as well.
+      assert.equal(boxes.twoColumns, true, `${width}×${height}: Ad and Soyad are on one row`);
+      assert.equal(boxes.officeTop, boxes.taxTop, `${width}×${height}: Vergi dairesi at ${boxes.officeTop}, VKN / TCKN at ${boxes.taxTop}`);
+      assert.ok(boxes.officeLeft > boxes.taxRight, `${width}×${height}: Vergi dairesi starts after VKN / TCKN`);
+    }
+    await setWindowSize(1200, 800);
+  });
   await t.test("Gelişmiş shows a disclosure chevron as İskonto does", async () => {
     await openStartView();
     await clickXpath(session, `//button[normalize-space(.)="Boş fatura"]`, "Boş fatura");

@@ -21,6 +21,9 @@ import { useTaxpayerAutofill } from "./taxpayer-autofill.ts";
 
 const styles = stylex.create({
   grid: { display: "grid", gridTemplateColumns: "repeat(auto-fit, minmax(12rem, 1fr))", gap: "1rem" },
+  // The tax number's field, its "TCKN vermek istemiyor" link and its status are one cell of the row:
+  // as separate grid items the status took the cell beside the field and pushed Vergi dairesi below.
+  taxIdCell: { display: "flex", flexDirection: "column", gap: ".5rem", minWidth: 0 },
   status: { fontSize: ".8125rem", color: "var(--muted-foreground)", display: "flex", alignItems: "center", gap: ".25rem", flexWrap: "wrap" },
 });
 
@@ -58,9 +61,11 @@ function TaxIdRow({ status }: { status: ReactNode }) {
   const field = useFieldContext<string>();
   const error = useFieldError({ typed: true });
   return (
-    <TaxIdField id={field.name} value={field.state.value} onValueChange={field.handleChange} onBlur={field.handleBlur} error={error}>
-      {status}
-    </TaxIdField>
+    <div {...sx(styles.taxIdCell)}>
+      <TaxIdField id={field.name} value={field.state.value} onValueChange={field.handleChange} onBlur={field.handleBlur} error={error}>
+        {status}
+      </TaxIdField>
+    </div>
   );
 }
 
