@@ -521,6 +521,8 @@ test("a skip link, the first stop of the Tab key, takes the focus past the sideb
     // The first Tab of a fresh page, on a screen that takes no focus of its own.
     await session.execute("location.reload()");
     await waitForFrame(session);
+    // The screen's own fields, not only its frame: a Tab into a screen still loading has nowhere to go.
+    await session.waitForElement("#gib-password", 15000);
     assert.equal(await focused(), "body");
     await keys(down(TAB), up(TAB));
     const link = await session.execute(`const el = document.activeElement; const r = el.getBoundingClientRect();
