@@ -561,7 +561,8 @@ test("the smaller layout faults stay mended", async (t) => {
       assert.equal(await session.execute(check), true);
     });
   }
-  await t.test("the quantity's steppers stay inside their cell, clear of the price", async () => {
+  // A blank editor at the default and the smallest window, the field `id` clicked first.
+  const atBothSizes = async (id, check) => {
     for (const [width, height] of [
       [1200, 800],
       [710, 470],
@@ -569,37 +570,32 @@ test("the smaller layout faults stay mended", async (t) => {
       await setWindowSize(width, height);
       await openStartView();
       await clickXpath(session, `//button[normalize-space(.)="Boş fatura"]`, "Boş fatura");
-      await session.click(await session.waitForElement(`[id="items[0].quantity"]`, 15000));
+      await session.click(await session.waitForElement(`[id="${id}"]`, 15000));
+      await check(`${width}×${height}`);
+    }
+    await setWindowSize(1200, 800);
+  };
+  await t.test("the quantity's steppers stay inside their cell, clear of the price", () =>
+    atBothSizes("items[0].quantity", async (size) => {
       const gap = await session.execute(`const quantity = document.getElementById("items[0].quantity");
         const plus = quantity.parentElement.querySelector('button[aria-label="Artır"]').getBoundingClientRect();
         const box = quantity.getBoundingClientRect();
         const price = document.getElementById("items[0].unitPrice").getBoundingClientRect();
         return { plus: plus.right, box: box.right, price: price.left };`);
-      assert.ok(gap.plus <= gap.box, `${width}×${height}: the plus button ends at ${gap.plus}, its field at ${gap.box}`);
-      assert.ok(gap.price - gap.box >= 8, `${width}×${height}: the quantity ends at ${gap.box}, the price starts at ${gap.price}`);
-    }
-    await setWindowSize(1200, 800);
-  });
-  await t.test("Vergi dairesi stands beside VKN / TCKN where the row has room, with no empty cell between", async () => {
-    for (const [width, height] of [
-      [1200, 800],
-      [710, 470],
-    ]) {
-      await setWindowSize(width, height);
-      await openStartView();
-      await clickXpath(session, `//button[normalize-space(.)="Boş fatura"]`, "Boş fatura");
-      await session.waitForElement(`[id="recipient.taxOffice"]`, 15000);
+      assert.ok(gap.plus <= gap.box, `${size}: the plus button ends at ${gap.plus}, its field at ${gap.box}`);
+      assert.ok(gap.price - gap.box >= 8, `${size}: the quantity ends at ${gap.box}, the price starts at ${gap.price}`);
+    }));
+  await t.test("Vergi dairesi stands beside VKN / TCKN where the row has room, with no empty cell between", () =>
+    atBothSizes("recipient.taxOffice", async (size) => {
       const boxes = await session.execute(`const box = (id) => document.getElementById(id).getBoundingClientRect();
         const name = box("recipient.name"), surname = box("recipient.surname");
         const tax = box("recipient.taxIDOrTRID"), office = box("recipient.taxOffice");
         return { twoColumns: surname.top === name.top, taxTop: tax.top, officeTop: office.top, officeLeft: office.left, taxRight: tax.right };`);
       // Ad and Soyad share a row at this width, so the two tax fields have the room to as well.
-      assert.equal(boxes.twoColumns, true, `${width}×${height}: Ad and Soyad are on one row`);
-      assert.equal(boxes.officeTop, boxes.taxTop, `${width}×${height}: Vergi dairesi at ${boxes.officeTop}, VKN / TCKN at ${boxes.taxTop}`);
-      assert.ok(boxes.officeLeft > boxes.taxRight, `${width}×${height}: Vergi dairesi starts after VKN / TCKN`);
-    }
-    await setWindowSize(1200, 800);
-  });
+      assert.equal(boxes.twoColumns, true, `${size}: Ad and Soyad are on one row`);
+      assert.equal(boxes.officeTop, boxes.taxTop, `${size}: Vergi dairesi at ${boxes.officeTop}, VKN / TCKN at ${boxes.taxTop}`);
+      assert.ok(boxes.officeLeft > boxes.taxRight, `${size}: Vergi dairesi starts after VKN / TCKN`);
+    }));
   await t.test("Gelişmiş shows a disclosure chevron as İskonto does", async () => {
     await openStartView();
     await clickXpath(session, `//button[normalize-space(.)="Boş fatura"]`, "Boş fatura");
