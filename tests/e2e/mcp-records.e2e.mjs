@@ -88,14 +88,16 @@ async function call(name, args = {}) {
   return { isError: result.isError === true, body: JSON.parse(result.content[0].text) };
 }
 
-// What a refused call must not send: the page's own background work (the invoice list read again,
-// the identity sync, the logins they need) may come in meanwhile and is not counted.
-const BACKGROUND_READS = new Set(["EARSIV_PORTAL_TASLAKLARI_GETIR", "EARSIV_PORTAL_KULLANICI_BILGILERI_GETIR"]);
-const portalRequests = () =>
-  sims.portal.state.requests.filter(
-    (request) =>
-      request.kind === "dispatch" || request.kind === "download" ? !BACKGROUND_READS.has(request.name) : request.name === "logout",
-  ).length;
+// What a refused call must not send: a draft, a deletion, an SMS or a signing. The page's own
+// background work may come in meanwhile and is not counted: the list read again, the identity sync,
+// a preview, the logins they need, and the logout of a session left idle for its lingering time.
+const PORTAL_WRITES = new Set([
+  "EARSIV_PORTAL_FATURA_OLUSTUR",
+  "EARSIV_PORTAL_FATURA_SIL",
+  "EARSIV_PORTAL_SMSSIFRE_GONDER",
+  "0lhozfib5410mp",
+]);
+const portalRequests = () => sims.portal.state.requests.filter((request) => PORTAL_WRITES.has(request.name)).length;
 
 before(async () => {
   const taxpayers = {
