@@ -121,15 +121,20 @@ export interface CompanyRef {
   taxID?: string;
 }
 
-export function withCompany(output: ToolOutput, company: CompanyRef): ToolOutput {
+/** The output's text as a JSON object, or undefined when it is not one. */
+function outputRecord(output: ToolOutput): Record<string, unknown> | undefined {
   let value: unknown;
   try {
     value = JSON.parse(output.content[0].text);
   } catch {
-    return output;
+    return undefined;
   }
-  if (typeof value !== "object" || value === null || Array.isArray(value)) return output;
-  const record = value as Record<string, unknown>;
+  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : undefined;
+}
+
+export function withCompany(output: ToolOutput, company: CompanyRef): ToolOutput {
+  const record = outputRecord(output);
+  if (!record) return output;
   const errorMember = record.error;
   const next =
     output.isError && typeof errorMember === "object" && errorMember !== null
@@ -268,14 +273,8 @@ export function droppedArguments(schema: z.ZodType, value: unknown, path: readon
 /** The output with a warning under each dropped argument; a text that is not a JSON object stays as it is. */
 export function withDroppedWarnings(output: ToolOutput, dropped: readonly string[]): ToolOutput {
   if (dropped.length === 0) return output;
-  let value: unknown;
-  try {
-    value = JSON.parse(output.content[0].text);
-  } catch {
-    return output;
-  }
-  if (typeof value !== "object" || value === null || Array.isArray(value)) return output;
-  const record = value as Record<string, unknown>;
+  const record = outputRecord(output);
+  if (!record) return output;
   const addTo = (holder: Record<string, unknown>) => {
     const current = holder.warnings;
     const warnings: Record<string, unknown> =
