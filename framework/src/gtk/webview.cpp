@@ -1,5 +1,6 @@
 // The web view of a window: the asset scheme, the command channel, page-load hooks, navigation
 // policy and native-to-page events.
+#include <cstdio>
 #include <cstring>
 
 #include "framework/assets.hpp"
@@ -222,7 +223,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
                                          uri ? uri : ""});
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    // The journal is the only witness of a page that died and came back.
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                          : "was ended";
+    std::fprintf(stderr, "korvane: the page's web process %s; loading the page again\n", why);
     // A crashed page is a new page: the hook hears a start, then the page loads again.
     auto* vd = view_data(view);
     if (vd) {
