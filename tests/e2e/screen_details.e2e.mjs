@@ -58,14 +58,12 @@ const customers = Array.from({ length: 40 }, (_, i) => ({
   ...(i === 0 ? { invoiceType: "TEVKIFAT" } : {}),
 }));
 
-before(async () => {
-  sims = await startSimulators();
-  signedInvoice(portalDate(today), LONG_NAME, 1500);
-  signedInvoice(portalDate(today), "KISA AD LTD.", 250);
+// A program with the simulator's user signed in and 40 saved customers, its import offer already made.
+async function startSession() {
   // axe-core takes a few seconds over a whole screen.
-  session = await startSimulatorSession({ keyring: true, scriptTimeoutMs: 60000 });
-  await waitForFrame(session);
-  const saved = await session.executeAsync(
+  const started = await startSimulatorSession({ keyring: true, scriptTimeoutMs: 60000 });
+  await waitForFrame(started);
+  const saved = await started.executeAsync(
     `const [user, customers, done] = arguments;
      const store = window.__korvaneStore();
      store.markImportOffered(store.activeEntity.id);
@@ -75,6 +73,14 @@ before(async () => {
     [USER, customers],
   );
   assert.equal(saved, true);
+  return started;
+}
+
+before(async () => {
+  sims = await startSimulators();
+  signedInvoice(portalDate(today), LONG_NAME, 1500);
+  signedInvoice(portalDate(today), "KISA AD LTD.", 250);
+  session = await startSession();
 });
 after(async () => {
   await session?.deleteSession();
@@ -511,30 +517,6 @@ test("a control reached by the keyboard is in view and shows its ring", async (t
   });
 });
 
-test("a skip link, the first stop of the Tab key, takes the focus past the sidebar into the screen", async () => {
-  for (const [width, height] of [
-    [1200, 800],
-    [710, 470],
-  ]) {
-    await setWindowSize(width, height);
-    await openSection("/ayarlar");
-    // The first Tab of a fresh page, on a screen that takes no focus of its own.
-    await session.execute("location.reload()");
-    await waitForFrame(session);
-    // The screen's own fields, not only its frame: a Tab into a screen still loading has nowhere to go.
-    await session.waitForElement("#gib-password", 15000);
-    assert.equal(await focused(), "body");
-    await keys(down(TAB), up(TAB));
-    const link = await session.execute(`const el = document.activeElement; const r = el.getBoundingClientRect();
-      return { text: el.textContent.trim(), visible: r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.width > 0 };`);
-    assert.deepEqual(link, { text: "İçeriğe geç", visible: true }, `${width}×${height}`);
-    await keys(down(ENTER), up(ENTER));
-    await keys(down(TAB), up(TAB));
-    assert.equal(await session.execute(`return !!document.activeElement?.closest("main") && !document.activeElement.closest("[data-slot=sidebar]")`), true, await focused());
-  }
-  await setWindowSize(1200, 800);
-});
-
 test("the smaller layout faults stay mended", async (t) => {
   const cases = [
     ["Göster sits beside the password field, not under it", "/ayarlar", `
@@ -605,4 +587,33 @@ test("the smaller layout faults stay mended", async (t) => {
       return !!icon && icon.width > 0 && icon.height > 0;`);
     assert.equal(marker, true);
   });
+});
+
+// Last, in a program of its own: the first Tab of a fresh page needs a reload, and WebKitGTK 2.50's web process
+// can abort while it sweeps the old page of a long session (a checked-pointer count in a destructor), which
+// ends the driver's session; a reload early in a program's life has not shown it.
+test("a skip link, the first stop of the Tab key, takes the focus past the sidebar into the screen", async () => {
+  await session.deleteSession();
+  session = await startSession();
+  for (const [width, height] of [
+    [1200, 800],
+    [710, 470],
+  ]) {
+    await setWindowSize(width, height);
+    await openSection("/ayarlar");
+    // The first Tab of a fresh page, on a screen that takes no focus of its own.
+    await session.execute("location.reload()");
+    await waitForFrame(session);
+    // The screen's own fields, not only its frame: a Tab into a screen still loading has nowhere to go.
+    await session.waitForElement("#gib-password", 15000);
+    assert.equal(await focused(), "body");
+    await keys(down(TAB), up(TAB));
+    const link = await session.execute(`const el = document.activeElement; const r = el.getBoundingClientRect();
+      return { text: el.textContent.trim(), visible: r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.width > 0 };`);
+    assert.deepEqual(link, { text: "İçeriğe geç", visible: true }, `${width}×${height}`);
+    await keys(down(ENTER), up(ENTER));
+    await keys(down(TAB), up(TAB));
+    assert.equal(await session.execute(`return !!document.activeElement?.closest("main") && !document.activeElement.closest("[data-slot=sidebar]")`), true, await focused());
+  }
+  await setWindowSize(1200, 800);
 });
