@@ -578,6 +578,31 @@ test("the smaller layout faults stay mended", async (t) => {
       assert.equal(boxes.officeTop, boxes.taxTop, `${size}: Vergi dairesi at ${boxes.officeTop}, VKN / TCKN at ${boxes.taxTop}`);
       assert.ok(boxes.officeLeft > boxes.taxRight, `${size}: Vergi dairesi starts after VKN / TCKN`);
     }));
+  await t.test("a line's price error reads on one line under the line's numbers, clear of the amount", () =>
+    atBothSizes("items[0].unitPrice", async (size) => {
+      await keys(down("0"), up("0"), down(TAB), up(TAB));
+      await session.waitForElement(`[id="items[0].unitPrice-error"]`, 5000);
+      const shown = await session.execute(`const price = document.getElementById("items[0].unitPrice");
+        const error = document.getElementById("items[0].unitPrice-error");
+        // The lines its text takes (the icon beside it is a box of its own).
+        const walker = document.createTreeWalker(error, NodeFilter.SHOW_TEXT);
+        const tops = new Set();
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          for (const rect of range.getClientRects()) tops.add(Math.round(rect.top));
+        }
+        const lines = tops.size;
+        const vat = [...document.querySelectorAll("main span")].find((el) => /KDV$/.test(el.textContent.trim())).getBoundingClientRect();
+        const box = error.getBoundingClientRect();
+        return { text: error.textContent.trim(), lines, names: price.getAttribute("aria-describedby"),
+          belowPrice: box.top >= price.getBoundingClientRect().bottom, clearOfVat: box.top >= vat.bottom || box.right <= vat.left };`);
+      assert.deepEqual(
+        shown,
+        { text: "Birim fiyat sıfırdan büyük olmalı", lines: 1, names: "items[0].unitPrice-error", belowPrice: true, clearOfVat: true },
+        size,
+      );
+    }));
   await t.test("Gelişmiş shows a disclosure chevron as İskonto does", async () => {
     await openStartView();
     await clickXpath(session, `//button[normalize-space(.)="Boş fatura"]`, "Boş fatura");

@@ -61,10 +61,12 @@ export interface FieldRowProps {
   warning?: string | undefined;
   compact?: boolean;
   style?: StyleEntry;
+  /** The error is shown by the caller, in a place wider than the field's own cell (see `FieldErrorBelow`). */
+  errorOutside?: boolean;
 }
 
-function rowProps({ label, description, warning, compact, style }: FieldRowProps) {
-  return { label, description, warning, compact, style };
+function rowProps({ label, description, warning, compact, style, errorOutside }: FieldRowProps) {
+  return { label, description, warning, compact, style, errorOutside };
 }
 
 export function parseNumberText(text: string): number | null {

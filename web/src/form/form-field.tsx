@@ -65,13 +65,15 @@ export interface FormFieldProps {
   compact?: boolean;
   description?: ReactNode;
   error?: string | undefined;
+  /** The caller shows the error under `FieldErrorBelow`, with the same id, so the control still names it. */
+  errorOutside?: boolean;
   id: string;
   label?: ReactNode;
   style?: StyleEntry;
   warning?: string | undefined;
 }
 
-export function FormField({ children, compact = false, description, error, id, label, style, warning }: FormFieldProps) {
+export function FormField({ children, compact = false, description, error, errorOutside = false, id, label, style, warning }: FormFieldProps) {
   const ids = formFieldIds(id);
   const describedBy = describedByIds(id, { error, description, warning });
   return (
@@ -83,9 +85,11 @@ export function FormField({ children, compact = false, description, error, id, l
       )}
       {children(describedBy)}
       {present(error) ? (
-        <FieldError id={ids.error}>
-          <FieldMessage>{error!}</FieldMessage>
-        </FieldError>
+        !errorOutside && (
+          <FieldError id={ids.error}>
+            <FieldMessage>{error!}</FieldMessage>
+          </FieldError>
+        )
       ) : (
         <>
           {present(description) && <FieldDescription id={ids.description}>{description}</FieldDescription>}
@@ -97,6 +101,21 @@ export function FormField({ children, compact = false, description, error, id, l
         </>
       )}
     </Field>
+  );
+}
+
+/** The errors of fields that are too narrow to hold them, each under the id its field names. */
+export function FieldErrorBelow({ errors, style }: { errors: ReadonlyArray<{ id: string; error: string | undefined }>; style?: StyleEntry }) {
+  const shown = errors.filter((entry) => present(entry.error));
+  if (shown.length === 0) return null;
+  return (
+    <div {...sx(style)}>
+      {shown.map((entry) => (
+        <FieldError key={entry.id} id={formFieldIds(entry.id).error}>
+          <FieldMessage>{entry.error!}</FieldMessage>
+        </FieldError>
+      ))}
+    </div>
   );
 }
 

@@ -14,7 +14,8 @@ import { formatUnitPrice } from "../../invoice/numbers.ts";
 import { legalRef, legalText } from "../../invoice/reference.ts";
 import { unitLabel } from "../../invoice/units.ts";
 import type { InvoiceItem } from "../../records/index.ts";
-import { LegalMessage, formFieldIds } from "../../form/form-field.tsx";
+import { FieldErrorBelow, LegalMessage, formFieldIds } from "../../form/form-field.tsx";
+import { visibleFieldError } from "../../form/field-error.ts";
 import { useToday } from "../../form/today.ts";
 import { currencySymbol } from "./currency.tsx";
 import { NO_LISTENERS, type InvoiceEditorForm } from "./editor-form.ts";
@@ -54,6 +55,8 @@ const styles = stylex.create({
   quantity: { gridColumn: { default: "2", [ONE_ROW]: "3" }, minWidth: 0 },
   price: { gridColumn: { default: "3", [ONE_ROW]: "4" }, minWidth: 0 },
   amountCell: { gridColumn: { default: "4", [ONE_ROW]: "5" }, minWidth: 0 },
+  // Under quantity, price and amount together: a cell of its own is too narrow for "Birim fiyat sıfırdan büyük olmalı".
+  errors: { gridColumn: { default: "2 / -1", [ONE_ROW]: "3 / -1" }, display: "flex", flexDirection: "column", gap: ".25rem", marginTop: "-.5rem" },
   wide: { gridColumn: "2 / -1" },
   split: { gridColumn: "2 / -1", display: "flex", gap: "1rem", flexWrap: "wrap", alignItems: "start" },
   amount: { display: "flex", flexDirection: "column", gap: ".25rem", fontVariantNumeric: "tabular-nums" },
@@ -63,6 +66,12 @@ const styles = stylex.create({
   discountBody: { display: "flex", gap: ".75rem", flexWrap: "wrap", alignItems: "end", paddingTop: ".5rem" },
   remove: { gridColumn: "-2 / -1", justifySelf: "end" },
 });
+
+// What a number field of the line shows as its error, read from the form as the field itself reads it.
+function shownError(state: { fieldMeta: object; submissionAttempts: number }, name: string): string | undefined {
+  const meta = (state.fieldMeta as Record<string, Parameters<typeof visibleFieldError>[0] | undefined>)[name];
+  return meta ? visibleFieldError(meta, state.submissionAttempts, true) : undefined;
+}
 
 export const EXPORT_VAT_NOTE = legalText("İstisna faturada KDV %0 (", legalRef("exportExemption", "KDV Kanunu 11/1-a"), ")");
 
@@ -85,6 +94,8 @@ export function ItemRow({ canRemove, currency, form, index, item, onRemove, rate
   const istisnaCode = useStore(form.store, (state) => state.values.invoiceSettings.istisnaCode);
   const istisna = invoiceType === "ISTISNA";
   const symbol = currencySymbol(currency);
+  const quantityError = useStore(form.store, (state) => shownError(state, `${path}.quantity`));
+  const priceError = useStore(form.store, (state) => shownError(state, `${path}.unitPrice`));
 
   const [pending, setPending] = useState<PendingConversion | undefined>(undefined);
   // Waiting for rates, and the converted price last written: while the line holds it, it follows the rate.
@@ -171,7 +182,7 @@ export function ItemRow({ canRemove, currency, form, index, item, onRemove, rate
         <form.AppField
           name={`${path}.quantity`}
           listeners={{ onChange: keepDiscount }}
-          children={(field) => <field.NumberField compact label="Miktar" format={formatNumber} min={0} step={1} steppers />}
+          children={(field) => <field.NumberField compact errorOutside label="Miktar" format={formatNumber} min={0} step={1} steppers />}
         />
       </div>
       <div {...sx(styles.price)}>
@@ -181,6 +192,7 @@ export function ItemRow({ canRemove, currency, form, index, item, onRemove, rate
           children={(field) => (
             <field.NumberField
               compact
+              errorOutside
               label="Birim fiyat"
               blankZero
               format={formatUnitPrice}
@@ -197,6 +209,13 @@ export function ItemRow({ canRemove, currency, form, index, item, onRemove, rate
         <span>{money(totals.net)}</span>
         <span {...sx(styles.vat)}>{`+ ${money(totals.vat)} KDV`}</span>
       </div>
+      <FieldErrorBelow
+        style={styles.errors}
+        errors={[
+          { id: `${path}.quantity`, error: quantityError },
+          { id: `${path}.unitPrice`, error: priceError },
+        ]}
+      />
       <div {...sx(styles.split)}>
         <form.AppField
           name={`${path}.unitType`}
