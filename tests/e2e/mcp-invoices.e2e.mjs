@@ -11,7 +11,7 @@ import { after, before, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { bulletinXml } from "../portal/tcmb.mjs";
-import { screenshotOnFailure, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { portalWrites, screenshotOnFailure, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
 import { trayLabels } from "./tray.mjs";
 import { invokeFromPage } from "./webdriver.mjs";
 
@@ -347,7 +347,7 @@ test("with actions off every gated tool is refused before anything reaches the p
   const { tools } = await client.listTools();
   const names = tools.map((tool) => tool.name).filter((name) => GATED_TOOLS.includes(name));
   assert.deepEqual(names, GATED_TOOLS);
-  const sent = sims.portal.state.requests.length;
+  const sent = portalWrites(sims.portal);
   const args = {
     request_signing_sms: { uuids: [drafts.istisna] },
     sign_invoices: { code: "123456", operationId: "x" },
@@ -357,7 +357,7 @@ test("with actions off every gated tool is refused before anything reaches the p
     const answer = await call(name, args[name]);
     assert.equal(answer.body.error?.code, "actions-off", `${name}: ${answer.text}`);
   }
-  assert.equal(sims.portal.state.requests.length, sent);
+  assert.equal(portalWrites(sims.portal), sent);
 });
 
 // The SDK client's own limit is 60 s (its default): Korvane's answer has to come before it.

@@ -10,7 +10,7 @@ import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js"
 import { defaultTaxpayers } from "../portal/simulator.mjs";
 import { bulletinXml } from "../portal/tcmb.mjs";
 import { waitForFrame } from "./frame.mjs";
-import { screenshotOnFailure, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { portalWrites, screenshotOnFailure, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
 import { clickButton, clickXpath, labelled, open } from "./journey.mjs";
 import { clickTrayItem } from "./tray.mjs";
 import { invokeFromPage, processEnded } from "./webdriver.mjs";
@@ -88,16 +88,7 @@ async function call(name, args = {}) {
   return { isError: result.isError === true, body: JSON.parse(result.content[0].text) };
 }
 
-// What a refused call must not send: a draft, a deletion, an SMS or a signing. The page's own
-// background work may come in meanwhile and is not counted: the list read again, the identity sync,
-// a preview, the logins they need, and the logout of a session left idle for its lingering time.
-const PORTAL_WRITES = new Set([
-  "EARSIV_PORTAL_FATURA_OLUSTUR",
-  "EARSIV_PORTAL_FATURA_SIL",
-  "EARSIV_PORTAL_SMSSIFRE_GONDER",
-  "0lhozfib5410mp",
-]);
-const portalRequests = () => sims.portal.state.requests.filter((request) => PORTAL_WRITES.has(request.name)).length;
+const portalRequests = () => portalWrites(sims.portal);
 
 before(async () => {
   const taxpayers = {

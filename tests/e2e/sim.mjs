@@ -117,11 +117,29 @@ export async function keepScreenshot(session, name) {
 
 // For every failed test of the file, keeps a screenshot of the window of session() (a function,
 // since the session is often made in a before hook) and says where in the test's diagnostics.
+// What a refused call must not send: a draft, a deletion, an SMS or a signing. The page's own
+// background work may come in meanwhile and is not counted: the list read again, the identity sync,
+// a preview, the logins they need, and the logout of a session left idle for its lingering time.
+const PORTAL_WRITES = new Set([
+  "EARSIV_PORTAL_FATURA_OLUSTUR",
+  "EARSIV_PORTAL_FATURA_SIL",
+  "EARSIV_PORTAL_SMSSIFRE_GONDER",
+  "0lhozfib5410mp",
+]);
+export const portalWrites = (portal) => portal.state.requests.filter((request) => PORTAL_WRITES.has(request.name)).length;
+
 export function screenshotOnFailure(session) {
   afterEach(async (t) => {
     if (t.passed) return;
     const file = await keepScreenshot(session(), t.name);
     t.diagnostic(file ? `screenshot: ${file}` : "no screenshot: the window was gone");
+    // A program or page that ended under the test says why only in its own output (the web process's
+    // among it): print its tail once.
+    const current = session();
+    if (current && !current.logShown) {
+      current.logShown = true;
+      t.diagnostic(`the end of the program's output:\n${current.log().slice(-6000)}`);
+    }
   });
 }
 
