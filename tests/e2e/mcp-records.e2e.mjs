@@ -10,7 +10,7 @@ import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js"
 import { defaultTaxpayers } from "../portal/simulator.mjs";
 import { bulletinXml } from "../portal/tcmb.mjs";
 import { waitForFrame } from "./frame.mjs";
-import { portalWrites, screenshotOnFailure, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { portalWrites, screenshotOnFailure, signedInvoiceOf, simulatorBuild, startSimulatorSession, startSimulators } from "./sim.mjs";
 import { clickButton, clickXpath, labelled, open } from "./journey.mjs";
 import { clickTrayItem } from "./tray.mjs";
 import { invokeFromPage, processEnded } from "./webdriver.mjs";
@@ -64,23 +64,7 @@ const company = {
 };
 
 function signedInvoice(date, title, taxID, line) {
-  return {
-    date,
-    aliciVknTckn: taxID,
-    aliciUnvanAdSoyad: title,
-    detail: {
-      faturaTarihi: date,
-      saat: "10:00:00",
-      paraBirimi: "TRY",
-      faturaTipi: "SATIS",
-      vknTckn: taxID,
-      aliciUnvan: title,
-      ulke: "Türkiye",
-      bulvarcaddesokak: "Cadde 1",
-      vergiDairesi: "KADIKÖY",
-      malHizmetTable: [{ malHizmet: line, miktar: "1", birim: "C62", birimFiyat: "1000", kdvOrani: "20" }],
-    },
-  };
+  return signedInvoiceOf({ date, title, taxID, line, detail: { ulke: "Türkiye", bulvarcaddesokak: "Cadde 1", vergiDairesi: "KADIKÖY" } });
 }
 
 async function call(name, args = {}) {

@@ -10,7 +10,7 @@ import { after, before, beforeEach, test } from "node:test";
 import { sleep, waitFor, waitForFrame } from "./frame.mjs";
 import { clickXpath } from "./journey.mjs";
 import { decodePng } from "./png.mjs";
-import { artifactsDir, screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { artifactsDir, screenshotOnFailure, signedInvoiceOf, startSimulatorSession, startSimulators } from "./sim.mjs";
 
 const USER = "33333301";
 const CTRL = "\uE009";
@@ -29,19 +29,7 @@ let sims;
 let session;
 
 function signedInvoice(date, title, price) {
-  return sims.portal.addInvoice(USER, {
-    date,
-    aliciUnvanAdSoyad: title,
-    detail: {
-      faturaTarihi: date,
-      saat: "10:00:00",
-      paraBirimi: "TRY",
-      faturaTipi: "SATIS",
-      vknTckn: "1234567890",
-      aliciUnvan: title,
-      malHizmetTable: [{ malHizmet: "Danışmanlık", miktar: "1", birim: "C62", birimFiyat: String(price), kdvOrani: "20" }],
-    },
-  });
+  return sims.portal.addInvoice(USER, signedInvoiceOf({ date, title, price }));
 }
 
 const customers = Array.from({ length: 40 }, (_, i) => ({

@@ -8,7 +8,7 @@ import { crc32, deflateSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { screenshotOnFailure, startSimulatorSession, startSimulators } from "./sim.mjs";
+import { screenshotOnFailure, signedInvoiceOf, startSimulatorSession, startSimulators } from "./sim.mjs";
 
 const USER = "33333301";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -63,22 +63,7 @@ function daysAgo(days) {
 }
 
 function signedInvoice(sims, days, vkn, title, line, price) {
-  const date = daysAgo(days);
-  sims.portal.addInvoice(USER, {
-    date,
-    aliciVknTckn: vkn,
-    aliciUnvanAdSoyad: title,
-    detail: {
-      faturaTarihi: date,
-      saat: "10:00:00",
-      paraBirimi: "TRY",
-      faturaTipi: "SATIS",
-      vknTckn: vkn,
-      aliciUnvan: title,
-      ulke: "Türkiye",
-      malHizmetTable: [{ malHizmet: line, miktar: "1", birim: "C62", birimFiyat: String(price), kdvOrani: "20" }],
-    },
-  });
+  sims.portal.addInvoice(USER, signedInvoiceOf({ date: daysAgo(days), title, taxID: vkn, line, price, detail: { ulke: "Türkiye" } }));
 }
 
 // A plain grey PNG of the given size.

@@ -117,6 +117,26 @@ export async function keepScreenshot(session, name) {
 
 // For every failed test of the file, keeps a screenshot of the window of session() (a function,
 // since the session is often made in a before hook) and says where in the test's diagnostics.
+// A signed invoice of one line, as the portal's list and detail give it back; `detail` adds or
+// replaces members of the detail.
+export function signedInvoiceOf({ date, title, taxID = "1234567890", line = "Danışmanlık", price = 1000, detail = {} }) {
+  return {
+    date,
+    aliciVknTckn: taxID,
+    aliciUnvanAdSoyad: title,
+    detail: {
+      faturaTarihi: date,
+      saat: "10:00:00",
+      paraBirimi: "TRY",
+      faturaTipi: "SATIS",
+      vknTckn: taxID,
+      aliciUnvan: title,
+      malHizmetTable: [{ malHizmet: line, miktar: "1", birim: "C62", birimFiyat: String(price), kdvOrani: "20" }],
+      ...detail,
+    },
+  };
+}
+
 // What a refused call must not send: a draft, a deletion, an SMS or a signing. The page's own
 // background work may come in meanwhile and is not counted: the list read again, the identity sync,
 // a preview, the logins they need, and the logout of a session left idle for its lingering time.
